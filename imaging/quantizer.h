@@ -1,0 +1,48 @@
+#pragma once
+// TQuantizer: gives a 24-bit image a palette of at most N colours and every colour an index.
+//
+// The method is chosen per image: a grey ramp when every pixel is grey; the image's own
+// colours in order of first appearance when there are at most N; otherwise NeuQuant (N >= 128)
+// or a variance-based box splitting (N < 128). No method uses random numbers: the same image
+// always gives the same palette.
+
+#include "imaging/colour.h"
+#include "imaging/pixel_image.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace imaging {
+
+class TQuantizer {
+public:
+    enum class TMethod : uint8_t { Grey, Exact, NeuQuant, BoxSplit };
+
+    // `image` must be a 24-bit image and outlive the quantizer. Fills `palette` (N entries:
+    // only the first entries are set by the exact method). N must be 1..256.
+    TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette);
+    ~TQuantizer();
+    TQuantizer(const TQuantizer&) = delete;
+    TQuantizer& operator=(const TQuantizer&) = delete;
+
+    // 0-based palette index of a colour; -1 for a colour absent from an exact list.
+    int32_t ColorIndex(ColourTriple colour) const;
+
+    bool IsGrey() const { return method_ == TMethod::Grey; }
+    TMethod Method() const { return method_; }
+    // Number of distinct colours of the exact method (0 for the others).
+    int32_t ExactCount() const;
+
+    // NeuQuant's sampling factor for an image of `pixels` pixels (1..30).
+    static int32_t SamplingFactor(int64_t pixels);
+
+    struct TState; // method state, defined in quantizer.cpp
+
+private:
+    const TPixelImage& image_;
+    int32_t n_;
+    TMethod method_ = TMethod::Exact;
+    std::unique_ptr<TState> state_;
+};
+
+} // namespace imaging
