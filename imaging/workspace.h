@@ -166,12 +166,16 @@ public:
 private:
     friend class TWorkspaceProc;
     void ResetSelectionMask();
+    // A new image of the selection's bounding box filled with Background, holding the
+    // selected pixels (colour only).
+    TPixelImage ExtractSelection() const;
 
     TPixelImage image_;
     TColor background_ = 0;
     std::vector<uint8_t> selMask_; // one byte per pixel; fast enough and simple to clip
     TSelRect selBox_;
     bool selectionActive_ = false;
+    bool selIsRect_ = false; // every pixel of the bounding box is selected
     int32_t seenWidth_ = 0;
     int32_t seenHeight_ = 0;
     std::unique_ptr<TWorkspaceProc> ownProc_;
