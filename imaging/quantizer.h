@@ -19,7 +19,9 @@ public:
     enum class TMethod : uint8_t { Grey, Exact, NeuQuant, BoxSplit };
 
     // `image` must be a 24-bit image and outlive the quantizer. Fills `palette` (N entries:
-    // only the first entries are set by the exact method). N must be 1..256.
+    // only the first entries are set by the exact method, and by box splitting when the image
+    // has fewer occupied 5-bit cells than N); a null `palette` is allowed. N must be 1..256.
+    // Throws std::invalid_argument for another N or a non-empty image that is not 24-bit.
     TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette);
     ~TQuantizer();
     TQuantizer(const TQuantizer&) = delete;
