@@ -1,0 +1,196 @@
+#include "converter/core/conversion_worker.h"
+
+#include "converter/core/file_listing.h"
+#include "converter/core/paths.h"
+
+#include <exception>
+#include <utility>
+
+namespace conversion {
+
+TConversionWorker::TConversionWorker(TConverter& form, TStepDispatcher& dispatcher,
+                                     TRunSettings settings)
+    : form_(form), dispatcher_(dispatcher), settings_(std::move(settings)) {}
+
+template <typename... Steps> void TConversionWorker::ConvertFolderFiles(Steps... steps) {
+    // The number of files is read afresh before each file.
+    for (FileIndex = 0; static_cast<size_t>(FileIndex) < form_.Liste.Count(); ++FileIndex) {
+        (dispatcher_.Dispatch([this, steps] { (this->*steps)(); }), ...);
+        if (StopRequested()) break;
+    }
+}
+
+void TConversionWorker::Execute() {
+    try {
+        dispatcher_.Dispatch([this] { PrepareRun(); });
+        FolderIndex = 0;
+        while (!StopRequested()) {
+            dispatcher_.Dispatch([this] { OpenNextFolder(); });
+            if (StopRequested()) break;
+            if (!FolderPresent) continue;
+            const std::string& folder = CurrentFolder();
+            auto index = CategoryIndex(folder);
+            if (!index) continue;
+            switch (Categories[*index].Group) {
+            case TCategoryGroup::Charset:
+                ConvertFolderFiles(&TConversionWorker::SelectFile,
+                                   &TConversionWorker::ConvertCharSetFile);
+                break;
+            case TCategoryGroup::Chipset:
+                ConvertFolderFiles(&TConversionWorker::SelectFile,
+                                   &TConversionWorker::ConvertChipSetFile);
+                break;
+            case TCategoryGroup::OthersWithoutTransp:
+                ConvertFolderFiles(&TConversionWorker::ConvertOtherFileWithoutTransp);
+                break;
+            case TCategoryGroup::OthersWithTransp:
+                ConvertFolderFiles(&TConversionWorker::ConvertOtherFileWithTransp);
+                break;
+            }
+        }
+        dispatcher_.Dispatch([this] { FinishRun(); });
+    } catch (...) {
+        TConversionFailure failure;
+        failure.File = currentFile_;
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            failure.Reason = e.what();
+        } catch (...) {
+            failure.Reason = "Unknown error";
+        }
+        failure_ = std::move(failure);
+        try {
+            dispatcher_.Dispatch([this] { AbortRun(); });
+        } catch (...) {
+            // Nothing more can be shown; Failure() still tells what happened.
+        }
+    }
+}
+
+void TConversionWorker::PrepareRun() {
+    currentFile_.clear();
+    if (auto reason = RefusalReason(settings_)) throw TConversionError(*reason);
+    form_.Settings = settings_;
+
+    FolderCount = 0;
+    for (int32_t i = 0; i < CategoryCount; ++i)
+        if (settings_.Ticked[i]) Folders[FolderCount++] = std::string(Categories[i].Name);
+    Filter = settings_.Filter;
+
+    int64_t total = 0;
+    for (int32_t i = 0; i < FolderCount; ++i) {
+        if (auto folder = FindSubfolder(settings_.ProjectFolder, Folders[i])) {
+            form_.Liste.SetFolder(*folder);
+            total += static_cast<int64_t>(form_.Liste.Count());
+        }
+    }
+    form_.PB2.SetMaximum(static_cast<int32_t>(total * 10));
+    form_.View().MetersChanged(form_.PB1, form_.PB2);
+    TotalText = std::to_string(total);
+    form_.TotalFilesText = TotalText;
+    form_.View().SetTotalLabel("Total progress : 0/" + TotalText + "files done");
+}
+
+void TConversionWorker::OpenNextFolder() {
+    form_.PB1.ResetPercent();
+    form_.View().MetersChanged(form_.PB1, form_.PB2);
+    if (FolderIndex >= FolderCount) {
+        RequestStop();
+        return;
+    }
+    currentFile_.clear();
+    if (auto folder = FindSubfolder(settings_.ProjectFolder, Folders[FolderIndex])) {
+        form_.Liste.SetFolder(*folder);
+        form_.PB1.SetMaximum(static_cast<int32_t>(10 * form_.Liste.Count()));
+        form_.View().MetersChanged(form_.PB1, form_.PB2);
+        FolderPresent = true;
+    } else {
+        FolderPresent = false;
+    }
+    ++FolderIndex;
+}
+
+void TConversionWorker::SelectFile() {
+    form_.Liste.Select(static_cast<size_t>(FileIndex));
+    currentFile_ = form_.Liste.FileName();
+    form_.View().FileStarted(CurrentFolder(), currentFile_);
+    form_.ProgressStep();
+}
+
+void TConversionWorker::ConvertCharSetFile() {
+    std::string entry = Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex)));
+    form_.LoadSource(form_.Liste.FileName());
+    form_.ProgressStep();
+    form_.BeginFile(entry);
+    form_.ProgressStep();
+    form_.Magnify(Filter, TagCharset);
+    form_.SeparateCharacters(Filter, entry);
+    form_.SaveResult(2, CurrentFolder(), true);
+}
+
+void TConversionWorker::ConvertChipSetFile() {
+    std::string entry = Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex)));
+    form_.LoadSource(form_.Liste.FileName());
+    form_.BeginFile(entry);
+    form_.Magnify(Filter, TagChipset);
+    form_.CreateAutoTiles(entry, Filter);
+    if (Filter == FilterNone) {
+        form_.ReassembleChipsetPlain();
+    } else if (Filter == FilterSuper2xSaI) {
+        form_.ReassembleChipsetSuper2xSaI();
+        if (form_.Settings.CorrectTransparency) form_.CorrectAntialiasing(TagChipset, 2);
+        form_.RedefineTransparency();
+    }
+    form_.SaveResult(2, CurrentFolder(), false);
+}
+
+void TConversionWorker::ConvertOtherFile(std::string_view tag, bool withTransp) {
+    form_.Liste.Select(static_cast<size_t>(FileIndex));
+    currentFile_ = form_.Liste.FileName();
+    form_.View().FileStarted(CurrentFolder(), currentFile_);
+    form_.ProgressStep();
+    form_.LoadSource(form_.Liste.FileName());
+    form_.ProgressStep();
+    form_.BeginFile(Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
+    form_.View().SetStatusText(spFile, "Current " + CurrentFolder() + " : " + form_.BaseName);
+    form_.View().SetStatusText(spActivity, "Conversion...");
+    form_.View().RepaintStatusBar();
+    form_.ProgressStep(5);
+    form_.Magnify(Filter, tag);
+    if (Filter == FilterSuper2xSaI) {
+        if (withTransp)
+            form_.EnlargeOthersWithTransp();
+        else
+            form_.EnlargeOthersWithoutTransp();
+    }
+    form_.SaveResult(1, CurrentFolder(), false);
+}
+
+void TConversionWorker::ConvertOtherFileWithoutTransp() {
+    ConvertOtherFile(TagOthersWithoutTransp, false);
+}
+
+void TConversionWorker::ConvertOtherFileWithTransp() { ConvertOtherFile(TagOthersWithTransp, true); }
+
+void TConversionWorker::FinishRun() {
+    form_.PB1.ResetPercent();
+    form_.PB2.ResetPercent();
+    form_.View().MetersChanged(form_.PB1, form_.PB2);
+    form_.View().SetApplicationTitle(std::string(ApplicationTitle));
+    form_.View().SetTotalLabel("Total progress :");
+    form_.View().RunEnded();
+    form_.FilesDone = 0;
+    form_.View().SetStatusText(spActivity, "");
+    form_.View().SetStatusText(spFile, "Ready");
+}
+
+void TConversionWorker::AbortRun() {
+    FinishRun();
+    // Leave the workspaces as a normal end of file leaves them, for the next run.
+    form_.IE.Blank();
+    form_.IE2.Blank();
+    if (failure_) form_.View().ReportFailure(*failure_);
+}
+
+} // namespace conversion

@@ -1,0 +1,440 @@
+#include "converter/core/converter.h"
+
+#include "converter/core/errors.h"
+#include "converter/core/paths.h"
+
+#include <system_error>
+#include <utility>
+
+namespace conversion {
+
+using imaging::haLeft;
+using imaging::rfBilinear;
+using imaging::rfNone;
+using imaging::selAdd;
+using imaging::selReplace;
+using imaging::TColor;
+using imaging::ToTriple;
+using imaging::vaTop;
+
+namespace {
+
+// The background colours the window gives its two workspaces.
+constexpr TColor FirstBackground = 0x000000;
+constexpr TColor SecondBackground = 0x968A54;
+
+// The file list offers names with a dot and a three-letter extension.
+constexpr size_t ExtensionLength = 4;
+
+std::filesystem::path PieceFileName(std::u8string_view prefix, int32_t number) {
+    std::u8string name(prefix);
+    std::string digits = std::to_string(number);
+    name.append(digits.begin(), digits.end());
+    name += u8".png";
+    return std::filesystem::path(name);
+}
+
+} // namespace
+
+TConverter::TConverter(TConversionView& view, const std::filesystem::path& startDirectory)
+    : IE(13, 13, FirstBackground), IE2(15, 15, SecondBackground), IO(&IE), IO2(&IE2), IP(&IE),
+      IP2(&IE2), view_(view) {
+    IE.SelectionBase = imaging::sbBitmap;
+    IE2.SelectionBase = imaging::sbBitmap;
+    IE.EnableAlphaChannel = true;
+    IE2.EnableAlphaChannel = true;
+    TempImagePath = startDirectory / PathFromUtf8(TempImageName);
+    ResultImagePath = startDirectory / PathFromUtf8(ResultImageName);
+    Conv.WorkingDirectory = startDirectory;
+}
+
+std::filesystem::path TConverter::CharacterFileName(int32_t number) {
+    return PieceFileName(u8"Character n\u00B0", number);
+}
+
+std::filesystem::path TConverter::AutoTileFileName(int32_t number) {
+    return PieceFileName(u8"AutoTile n\u00B0", number);
+}
+
+// --- helpers ----------------------------------------------------------------------------------
+
+void TConverter::ProgressStep(int32_t units) {
+    PB1.Add(units);
+    PB2.Add(units);
+    view_.MetersChanged(PB1, PB2);
+    view_.SetApplicationTitle(std::to_string(PB2.Percent()) + "%" + std::string(TitleSuffix));
+}
+
+void TConverter::ShowStatus(TStatusPanel panel, const std::string& text) {
+    view_.SetStatusText(panel, text);
+    view_.RepaintStatusBar();
+}
+
+void TConverter::CreateFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw TConversionError("Cannot create folder " + Quoted(folder) + ": " + ec.message());
+}
+
+void TConverter::SavePng(imaging::TWorkspaceIO& io, const std::filesystem::path& path) {
+    io.SavePngFile(path);
+    // A short write (a full disk) leaves a truncated file: never count it as written.
+    if (io.IoAborted) throw TConversionError("Cannot write file " + Quoted(path));
+}
+
+void TConverter::SaveBmp(imaging::TWorkspaceIO& io, const std::filesystem::path& path) {
+    io.SaveBmpFile(path);
+    if (io.IoAborted) throw TConversionError("Cannot write file " + Quoted(path));
+}
+
+void TConverter::LoadSource(const std::filesystem::path& path) {
+    IO.LoadImageFile(path);
+    // A file that opens but cannot be decoded leaves the previous picture in IE; converting
+    // that would write the previous file's pixels under this file's name.
+    if (IO.IoAborted) throw TConversionError("The picture cannot be decoded");
+    // Two-level pictures become 24-bit, which every later operation is defined for.
+    auto& image = IE.Image();
+    if (image.Kind() == imaging::pk1g) {
+        imaging::TPixelImage wide(image.Width(), image.Height(), imaging::pk24RGB);
+        for (int32_t y = 0; y < image.Height(); ++y)
+            for (int32_t x = 0; x < image.Width(); ++x)
+                wide.SetColour(x, y, image.Bit(x, y) ? 0xFFFFFF : 0x000000);
+        if (image.HasAlpha()) {
+            wide.CreateAlpha();
+            *wide.Alpha() = *image.Alpha();
+            wide.SetFullyOpaque(image.FullyOpaque());
+        }
+        image = std::move(wide);
+        IE.Refresh();
+    }
+}
+
+void TConverter::LoadResult(imaging::TWorkspaceIO& io, bool byExtension) {
+    if (byExtension)
+        io.LoadImageFile(ResultImagePath);
+    else
+        io.LoadBmpFile(ResultImagePath);
+    if (io.IoAborted)
+        throw TToolError("The result " + Quoted(ResultImagePath) + " of the Super2xSaI tool " +
+                         Quoted(Conv.Resolve()) + " cannot be decoded");
+}
+
+void TConverter::RunTool() {
+    // A result left by an earlier pass must never be taken for this pass's.
+    std::error_code ec;
+    std::filesystem::remove(ResultImagePath, ec);
+    if (ec)
+        throw TToolError("Cannot remove the old result " + Quoted(ResultImagePath) +
+                         " of the Super2xSaI tool: " + ec.message());
+    Conv.Run();
+    if (!std::filesystem::is_regular_file(ResultImagePath, ec))
+        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) + " left no result " +
+                         Quoted(ResultImagePath));
+}
+
+void TConverter::DeleteExchangeFiles() {
+    std::error_code ec;
+    std::filesystem::remove(TempImagePath, ec);
+    std::filesystem::remove(ResultImagePath, ec);
+}
+
+void TConverter::ChooseOutputDepth(imaging::TWorkspaceIO& io) const {
+    if (Settings.Filter == FilterNone && !Settings.ConvertTo24Bits) {
+        io.Params.SampleBits = 8;
+        io.Params.SampleCount = 1;
+    } else {
+        io.Params.SampleBits = 24;
+        io.Params.SampleCount = 3;
+    }
+}
+
+void TConverter::ToolPassOnFirst() {
+    // IO keeps the write parameters of the source file it read last.
+    SaveBmp(IO, TempImagePath);
+    RunTool();
+    LoadResult(IO, false);
+}
+
+// --- the window's operations ------------------------------------------------------------------
+
+std::string TConverter::BeginFile(const std::string& fileName) {
+    IE.SelectionBase = imaging::sbBitmap;
+    IE2.SelectionBase = imaging::sbBitmap;
+    PieceCount = 0;
+    ProgressStep();
+    IE2.Clear();
+    BaseName = DropLastCharacters(fileName, ExtensionLength);
+    return BaseName;
+}
+
+void TConverter::Magnify(int32_t filter, std::string_view tag) {
+    ShowStatus(spActivity, "Magnification...");
+    auto raw = IE.RawBitmap();
+    if (tag == TagChipset) {
+        auto key = ToTriple(raw.GetPixel(296, 133));
+        IP.SetTransparentColors(key, key, 0);
+    } else if (tag == TagCharset || tag == TagOthersWithTransp) {
+        auto key = ToTriple(raw.GetPixel(0, 0));
+        IP.SetTransparentColors(key, key, 0);
+    }
+    ProgressStep();
+    if (filter == FilterNone) IP.Resample(raw.Width() * 2, raw.Height() * 2, rfNone);
+}
+
+void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool countOnly) {
+    if (!countOnly) {
+        ShowStatus(spActivity, "Saving...");
+        SavePath = Settings.TargetFolder / PathFromUtf8(folderName);
+        if (folderName == Categories[ChipSetIndex].Name) SavePath /= PathFromUtf8(BaseName);
+        CreateFolder(SavePath);
+        SavePath /= PathFromUtf8(BaseName + ".png");
+        auto& io = workspace == 1 ? IO : IO2;
+        if (workspace != 1) io.Params.FormatCode = imaging::FormatPng;
+        ChooseOutputDepth(io);
+        SavePng(io, SavePath);
+    }
+    ProgressStep();
+    ++FilesDone;
+    view_.SetTotalLabel("Total progress : " + std::to_string(FilesDone) + "/" + TotalFilesText +
+                        " files done");
+    view_.RepaintTotalLabel();
+    IE.Blank();
+    IE2.Blank();
+}
+
+// --- character sets ---------------------------------------------------------------------------
+
+void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName) {
+    ProgressStep();
+    IE.SelectionBase = imaging::sbBitmap;
+    PieceCount = 0;
+    std::string baseName = DropLastCharacters(fileName, ExtensionLength);
+    view_.SetStatusText(spFile, "Current Charset : " + baseName);
+    view_.SetStatusText(spActivity, "Characters separation...");
+    view_.RepaintStatusBar();
+
+    if (filter == FilterSuper2xSaI) {
+        ToolPassOnFirst();
+        KeyColour = IE.RawBitmap().GetPixel(0, 1);
+        // The tool's result lies two rows higher than the cutting grid expects: move the sheet
+        // down two rows and paint the rows it leaves in the key colour.
+        IE.Select(0, 1, 576, 570, selReplace);
+        IE.SelCopyToClip();
+        IE.PointPasteFromClip(0, 3);
+        IE.Select(0, 0, 576, 3, selReplace);
+        IE.Select(574, 511, 576, 512, selAdd);
+        IP.Fill(ToTriple(KeyColour));
+    }
+
+    ProgressStep();
+    auto raw = IE.RawBitmap();
+    const int32_t height = raw.Height();
+    const int32_t width = raw.Width();
+    for (int32_t y = 0; y < height; y += 256) {
+        ProgressStep();
+        for (int32_t x = 0; x < width; x += 144) {
+            IE.Select(x, y, x + 143, y + 255, selReplace);
+            IE.CropSel();
+            RelayoutCharacter();
+            if (filter == FilterSuper2xSaI && Settings.CorrectTransparency)
+                CorrectAntialiasing(TagCharset, 2);
+            auto folder = Settings.TargetFolder / PathFromUtf8(Categories[CharSetIndex].Name) /
+                          PathFromUtf8(baseName);
+            CreateFolder(folder);
+            ++PieceCount;
+            auto path = folder / CharacterFileName(PieceCount);
+            ChooseOutputDepth(IO2);
+            SavePng(IO2, path);
+            IE.Undo();
+        }
+    }
+}
+
+void TConverter::RelayoutCharacter() {
+    IE2.Blank();
+    IP2.ImageResize(192, 256, haLeft, vaTop);
+    // Frame rows 0, 1, 2, 3 of the source become rows 3, 2, 0, 1.
+    static constexpr int32_t Bands[4][2] = {{0, 192}, {64, 128}, {128, 0}, {192, 64}};
+    for (const auto& band : Bands) {
+        IE.Select(0, band[0], 143, band[0] + 63, selReplace);
+        IE.SelCopyToClip();
+        IE2.PointPasteFromClip(0, band[1]);
+    }
+    // Frame columns 0, 1, 2 move one frame to the right; column 0 takes a copy of the middle
+    // frame (the standing pose), giving the four-step walk 1, 0, 1, 2.
+    IE2.Select(0, 0, 143, 255, selReplace);
+    IE2.SelCopyToClip();
+    IE2.PointPasteFromClip(48, 0);
+    IE2.Select(96, 0, 143, 255, selReplace);
+    IE2.SelCopyToClip();
+    IE2.PointPasteFromClip(0, 0);
+}
+
+// --- chip sets --------------------------------------------------------------------------------
+
+void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
+    ProgressStep();
+    IE.SelectionBase = imaging::sbBitmap;
+    PieceCount = 0;
+    std::string baseName = DropLastCharacters(fileName, ExtensionLength);
+    view_.SetStatusText(spFile, "Current Chipset : " + baseName);
+    view_.SetStatusText(spActivity, "AutoTiles creation...");
+    view_.RepaintStatusBar();
+    auto folder = Settings.TargetFolder / PathFromUtf8(Categories[ChipSetIndex].Name) /
+                  PathFromUtf8(baseName);
+
+    if (filter == FilterNone) {
+        for (int32_t y = 0; y < 511; y += 128) {
+            ProgressStep();
+            for (int32_t x = 0; x < 384; x += 96) {
+                IE.Select(x, y, x + 95, y + 127, selReplace);
+                IE.CropSel();
+                CreateFolder(folder);
+                ++PieceCount;
+                auto path = folder / AutoTileFileName(PieceCount);
+                IO.Params.SampleBits = Settings.ConvertTo24Bits ? 24 : 8;
+                IO.Params.SampleCount = Settings.ConvertTo24Bits ? 3 : 1;
+                SavePng(IO, path);
+                IE.Undo();
+            }
+        }
+    } else if (filter == FilterSuper2xSaI) {
+        for (int32_t y = 0; y < 255; y += 64) {
+            ProgressStep();
+            for (int32_t x = 0; x < 192; x += 48) {
+                // The block with two rows of margin above and below, for the tool's edges.
+                auto raw = IE2.RawBitmap();
+                raw.SetHeight(68);
+                raw.SetWidth(48);
+                IE.Select(x, y, x + 47, y + 63, selReplace);
+                IE.SelCopyToClip();
+                IE2.PointPasteFromClip(0, 2);
+                IO2.Params.FormatCode = imaging::FormatBmp;
+                IO2.Params.SampleBits = 24;
+                IO2.Params.SampleCount = 3;
+                SaveBmp(IO2, TempImagePath);
+                IE2.Blank();
+                RunTool();
+                ShowStatus(spActivity, "Conversion Super2xSaI...");
+                LoadResult(IO2, true);
+                IE2.Select(0, 2, 95, 129, selReplace);
+                IE2.CropSel();
+                CreateFolder(folder);
+                ++PieceCount;
+                // The write parameters are those that reading the tool's result left.
+                SavePng(IO2, folder / AutoTileFileName(PieceCount));
+                DeleteExchangeFiles();
+            }
+        }
+    }
+}
+
+void TConverter::ReassembleChipset(bool doubleSize) {
+    ShowStatus(spActivity, "Chipset reassembly...");
+    auto raw = IE.RawBitmap();
+    if (doubleSize) {
+        IE2.SetBackground(raw.GetPixel(590, 268));
+        IP2.ImageResize(192, 1536, haLeft, vaTop);
+        for (int32_t x = 384, y = 0; x < 960; x += 192, y += 512) {
+            IE.Select(x, 0, x + 191, 511, selReplace);
+            IE.SelCopyToClip();
+            IE2.PointPasteFromClip(0, y);
+        }
+    } else {
+        IE2.SetBackground(raw.GetPixel(294, 135));
+        // One column and two rows above, six below: margins for the tool's edges.
+        IP2.ImageResize(97, 776, haLeft, vaTop);
+        for (int32_t x = 192, y = 2; x < 480; x += 96, y += 256) {
+            IE.Select(x, 0, x + 95, 255, selReplace);
+            IE.SelCopyToClip();
+            IE2.PointPasteFromClip(0, y);
+        }
+    }
+}
+
+void TConverter::ReassembleChipsetPlain() {
+    ShowStatus(spActivity, "Chipset reassembly...");
+    ReassembleChipset(true);
+    ProgressStep();
+    ShowStatus(spActivity, "Transparency redefinition...");
+    // (18, 782) lies in the copy of the key tile.
+    auto key = ToTriple(IE2.RawBitmap().GetPixel(18, 782));
+    IP2.SetTransparentColors(key, key, 0);
+}
+
+void TConverter::ReassembleChipsetSuper2xSaI() {
+    ShowStatus(spActivity, "Chipset reassembly...");
+    ReassembleChipset(false);
+    ProgressStep();
+    IO2.Params.FormatCode = imaging::FormatBmp;
+    IO2.Params.SampleBits = 24;
+    IO2.Params.SampleCount = 3;
+    SaveBmp(IO2, TempImagePath);
+    ShowStatus(spActivity, "Conversion Super2xSaI...");
+    RunTool();
+    IE2.Blank();
+    // The exchange files stay for RedefineTransparency to delete.
+    LoadResult(IO2, true);
+}
+
+// --- other resources --------------------------------------------------------------------------
+
+void TConverter::EnlargeOthersWithoutTransp() {
+    auto raw = IE.RawBitmap();
+    const int32_t width = raw.Width();
+    const int32_t height = raw.Height();
+    if (width <= 320 && height <= 240) {
+        ToolPassOnFirst();
+        DeleteExchangeFiles();
+    } else {
+        IP.Resample(2 * width, 2 * height, rfBilinear);
+    }
+}
+
+void TConverter::EnlargeOthersWithTransp() {
+    ToolPassOnFirst();
+    auto raw = IE.RawBitmap();
+    KeyColour = raw.GetPixel(0, 1);
+    const int32_t width = raw.Width();
+    const int32_t height = raw.Height();
+    IE.Select(0, 0, width, 1, selReplace);
+    IE.Select(0, height - 3, width, height, selAdd);
+    IP.Fill(ToTriple(KeyColour));
+    if (Settings.Filter == FilterSuper2xSaI && Settings.CorrectTransparency)
+        CorrectAntialiasing(TagRest, 1);
+    DeleteExchangeFiles();
+}
+
+// --- antialiasing and transparency ------------------------------------------------------------
+
+void TConverter::CorrectAntialiasing(std::string_view tag, int32_t workspace) {
+    auto& ws = workspace == 2 ? IE2 : IE;
+    auto raw = ws.RawBitmap();
+    if (tag == TagChipset) KeyColour = raw.GetPixel(18, 782);
+    if (tag == TagCharset) KeyColour = raw.GetPixel(0, 0);
+    ShowStatus(spActivity, "Processing antialiasing correction...");
+    const int32_t width = raw.Width();
+    const int32_t height = raw.Height();
+    const TColor key = KeyColour;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (raw.GetPixel(x, y) != key) continue;
+            if (x > 0 && raw.GetPixel(x - 1, y) != key) raw.SetPixel(x - 1, y, key);
+            if (x + 1 < width && raw.GetPixel(x + 1, y) != key) {
+                raw.SetPixel(x + 1, y, key);
+                ++x; // a pixel painted just now does not spread
+            }
+        }
+    }
+}
+
+void TConverter::RedefineTransparency() {
+    ShowStatus(spActivity, "Transparency redefinition...");
+    auto key = ToTriple(IE2.RawBitmap().GetPixel(18, 782));
+    IP2.SetTransparentColors(key, key, 0);
+    IE2.Select(0, 2, 191, 1537, selReplace);
+    IP2.CropSel();
+    DeleteExchangeFiles();
+}
+
+} // namespace conversion

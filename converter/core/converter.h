@@ -1,0 +1,150 @@
+#pragma once
+// TConverter: the converter's state and its picture work, shared by the window and
+// porteval-cli.
+//
+// It owns the two image workspaces that every file reuses (`IE` with `IO` and `IP`, `IE2` with
+// `IO2` and `IP2`), the run fields (`BaseName`, `PieceCount`, `KeyColour`, the exchange-file
+// paths, the file counters), the meters `PB1` and `PB2`, the hidden file list `Liste` and the
+// starter `Conv` of the Super2xSaI tool; and every operation that the run's steps call:
+// BeginFile, Magnify, SaveResult and the transformations of characters, chip sets, autotiles
+// and other resources. Transformations take what their callers pass and leave their results in
+// the workspaces and fields.
+//
+// All of it runs on one thread (the window's thread in the window); the worker reaches it only
+// through its dispatcher (conversion_worker.h). What the user sees goes through the view.
+// Failures are exceptions: imaging::TFileError for a file that cannot be opened or created,
+// TConversionError for a picture that cannot be decoded or a file that cannot be written,
+// TToolError for the outside tool.
+
+#include "converter/core/conversion_view.h"
+#include "converter/core/file_listing.h"
+#include "converter/core/progress_meter.h"
+#include "converter/core/run_settings.h"
+#include "converter/core/tool_runner.h"
+
+#include "imaging/workspace.h"
+#include "imaging/workspace_io.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace conversion {
+
+// Name of the exchange files of the tool in the start-up working directory.
+inline constexpr std::string_view TempImageName = "temp.bmp";
+inline constexpr std::string_view ResultImageName = "Result.bmp";
+
+// The application title outside a run, and the end of the title during one ("37% converted").
+inline constexpr std::string_view ApplicationTitle = "Porteval";
+inline constexpr std::string_view TitleSuffix = " converted";
+
+class TConverter {
+public:
+    // `startDirectory` is the working directory of the moment (the exchange files and the
+    // tool's working directory stay there for the converter's lifetime). `view` must outlive
+    // the converter.
+    explicit TConverter(TConversionView& view,
+                        const std::filesystem::path& startDirectory =
+                            std::filesystem::current_path());
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+
+    TConversionView& View() { return view_; }
+
+    // --- workspaces ---------------------------------------------------------------------------
+    imaging::TWorkspace IE;
+    imaging::TWorkspace IE2;
+    imaging::TWorkspaceIO IO;
+    imaging::TWorkspaceIO IO2;
+    imaging::TWorkspaceProc IP;
+    imaging::TWorkspaceProc IP2;
+
+    // --- run fields ---------------------------------------------------------------------------
+    std::filesystem::path SavePath;
+    std::string BaseName; // UTF-8
+    std::filesystem::path TempImagePath;
+    std::filesystem::path ResultImagePath;
+    int32_t PieceCount = 0;
+    imaging::TColor KeyColour = 0;
+    std::string TotalFilesText;
+    int32_t FilesDone = 0;
+
+    // The window's choices for the run in progress (set by the worker's PrepareRun).
+    TRunSettings Settings;
+
+    TProgressMeter PB1;
+    TProgressMeter PB2;
+    // `Rep` and `Liste`: the open folder and its picture files.
+    TFileList Liste;
+    // The starter of the Super2xSaI tool; its ToolPath may be set to name the tool.
+    TToolRunner Conv;
+
+    // --- the window's operations ---------------------------------------------------------------
+    // Per-file start: selections in image pixels, PieceCount 0, a progress step, IE2 cleared;
+    // BaseName = `fileName` less its last four characters, which is returned.
+    std::string BeginFile(const std::string& fileName);
+    // Makes the key colour of the group `tag` transparent in IE and, with FilterNone, doubles
+    // IE (the resampling turns fully transparent pixels grey).
+    void Magnify(int32_t filter, std::string_view tag);
+    // Writes workspace 1 (IE) or 2 (IE2) as TargetFolder/folderName/[BaseName/]BaseName.png
+    // unless `countOnly`; then counts the file as done and blanks both workspaces.
+    void SaveResult(int32_t workspace, std::string_view folderName, bool countOnly);
+
+    // --- transformations ----------------------------------------------------------------------
+    // Cuts the character set in IE into characters ("Character n°N.png" under
+    // TargetFolder/CharSet/BaseName/).
+    void SeparateCharacters(int32_t filter, const std::string& fileName);
+    // Builds in IE2 the 192 x 256 character (four frame columns, new row order) from the
+    // character now in IE.
+    void RelayoutCharacter();
+    // Writes the sixteen autotile blocks of the chip set in IE ("AutoTile n°N.png").
+    void CreateAutoTiles(const std::string& fileName, int32_t filter);
+    // Stacks the three tile strips of the chip set in IE into IE2, at double or source size.
+    void ReassembleChipset(bool doubleSize);
+    void ReassembleChipsetPlain();
+    void ReassembleChipsetSuper2xSaI();
+    void EnlargeOthersWithoutTransp();
+    void EnlargeOthersWithTransp();
+    // Widens every horizontal run of KeyColour by one pixel at each end in workspace 2 (IE2)
+    // or any other number (IE).
+    void CorrectAntialiasing(std::string_view tag, int32_t workspace);
+    // Makes the key tile's colour transparent in the tool's tileset in IE2 and crops it.
+    void RedefineTransparency();
+
+    // --- helpers of the steps -----------------------------------------------------------------
+    // A progress step of `units`: both meters advance, the title shows PB2's percentage.
+    void ProgressStep(int32_t units = 1);
+    // Sets a status panel and repaints the status bar.
+    void ShowStatus(TStatusPanel panel, const std::string& text);
+    // Loads a source picture into IE; throws when it cannot be opened or decoded. Two-level
+    // pictures are widened to 24 bits.
+    void LoadSource(const std::filesystem::path& path);
+    // One pass of the tool over "temp.bmp": removes a stale "Result.bmp", runs the tool, and
+    // throws TToolError when it leaves no result.
+    void RunTool();
+
+    // Output file name of piece `number`: "Character n°N.png" or "AutoTile n°N.png".
+    static std::filesystem::path CharacterFileName(int32_t number);
+    static std::filesystem::path AutoTileFileName(int32_t number);
+
+private:
+    // Creates `folder` with its parents; throws naming it when that fails.
+    static void CreateFolder(const std::filesystem::path& folder);
+    // Saves through `io` and throws when the write was short.
+    static void SavePng(imaging::TWorkspaceIO& io, const std::filesystem::path& path);
+    static void SaveBmp(imaging::TWorkspaceIO& io, const std::filesystem::path& path);
+    // Loads "Result.bmp" through `io`; throws when the tool's result cannot be decoded.
+    void LoadResult(imaging::TWorkspaceIO& io, bool byExtension);
+    // Deletes both exchange files; failures ignored.
+    void DeleteExchangeFiles();
+    // Write parameters of a converted picture: palette unless Super2xSaI or 24 bits.
+    void ChooseOutputDepth(imaging::TWorkspaceIO& io) const;
+    // A tool pass on IE through IO (character sets and other resources).
+    void ToolPassOnFirst();
+
+    TConversionView& view_;
+};
+
+} // namespace conversion

@@ -1,0 +1,95 @@
+#include "converter/core/file_listing.h"
+
+#include "converter/core/errors.h"
+#include "converter/core/paths.h"
+
+#include <algorithm>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace conversion {
+
+namespace {
+
+bool IsHidden(const std::filesystem::directory_entry& entry) {
+#ifdef _WIN32
+    DWORD attributes = GetFileAttributesW(entry.path().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    std::string name = entry.path().filename().string();
+    return !name.empty() && name[0] == '.';
+#endif
+}
+
+bool LessByName(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return LessNoCase(Utf8FromPath(a), Utf8FromPath(b));
+}
+
+} // namespace
+
+bool IsPictureFileName(const std::filesystem::path& name) {
+    std::string ext = AsciiLower(Utf8FromPath(name.extension()));
+    return ext == ".bmp" || ext == ".png" || ext == ".xyz";
+}
+
+std::vector<std::filesystem::path> ListPictureFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const auto& entry = *it;
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError)) continue;
+        if (IsHidden(entry)) continue;
+        auto name = entry.path().filename();
+        if (IsPictureFileName(name)) names.push_back(name);
+    }
+    if (ec)
+        throw TConversionError("Cannot read folder " + Quoted(folder) + ": " + ec.message());
+    std::sort(names.begin(), names.end(), LessByName);
+    return names;
+}
+
+std::optional<std::filesystem::path> FindSubfolder(const std::filesystem::path& parent,
+                                                   std::string_view name) {
+    std::error_code ec;
+    auto exact = parent / PathFromUtf8(name);
+    if (std::filesystem::is_directory(exact, ec)) return exact;
+    std::vector<std::filesystem::path> matches;
+    std::filesystem::directory_iterator it(parent, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_directory(typeError)) continue;
+        if (EqualsNoCase(Utf8FromPath(it->path().filename()), name)) matches.push_back(it->path());
+    }
+    if (matches.empty()) return std::nullopt;
+    return *std::min_element(matches.begin(), matches.end(),
+                             [](const auto& a, const auto& b) {
+                                 return LessByName(a.filename(), b.filename());
+                             });
+}
+
+void TFileList::SetFolder(const std::filesystem::path& folder) {
+    folder_ = folder;
+    entries_.clear();
+    selected_.reset();
+    entries_ = ListPictureFiles(folder);
+}
+
+void TFileList::Select(size_t i) {
+    if (i < entries_.size())
+        selected_ = i;
+    else
+        selected_.reset();
+}
+
+std::filesystem::path TFileList::FileName() const {
+    if (!selected_) return {};
+    return folder_ / entries_[*selected_];
+}
+
+} // namespace conversion

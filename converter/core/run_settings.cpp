@@ -1,0 +1,41 @@
+#include "converter/core/run_settings.h"
+
+#include <system_error>
+
+namespace conversion {
+
+namespace {
+
+// True when both paths name the same folder: the same file when both exist (which also sees
+// through links and case-insensitive file systems), otherwise the same normalised path.
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
+        bool same = std::filesystem::equivalent(a, b, ec);
+        if (!ec) return same;
+    }
+    auto canonicalA = std::filesystem::weakly_canonical(a, ec);
+    if (ec) canonicalA = std::filesystem::absolute(a).lexically_normal();
+    auto canonicalB = std::filesystem::weakly_canonical(b, ec);
+    if (ec) canonicalB = std::filesystem::absolute(b).lexically_normal();
+    // A trailing separator makes no difference to the folder named.
+    if (!canonicalA.has_filename()) canonicalA = canonicalA.parent_path();
+    if (!canonicalB.has_filename()) canonicalB = canonicalB.parent_path();
+    return canonicalA == canonicalB;
+}
+
+} // namespace
+
+std::optional<std::string> RefusalReason(const TRunSettings& settings) {
+    if (settings.ProjectFolder.empty())
+        return "No project folder is chosen: choose the folder of the project to convert.";
+    if (settings.TargetFolder.empty())
+        return "No target folder is chosen: choose the folder where converted resources will "
+               "be saved.";
+    if (SameFolder(settings.ProjectFolder, settings.TargetFolder))
+        return "The target folder is the project folder: the converted resources would replace "
+               "the project's own pictures. Choose another target folder.";
+    return std::nullopt;
+}
+
+} // namespace conversion

@@ -1,0 +1,208 @@
+#include "converter/core/tool_runner.h"
+
+#include "converter/core/errors.h"
+#include "converter/core/paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace conversion {
+
+std::vector<std::string> ToolArguments() { return {"temp.bmp", "Result.bmp", "-e", "3"}; }
+
+std::string QuoteWindowsArgument(std::string_view argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
+        return std::string(argument);
+    // Backslashes are literal unless they precede a quote: before a quote (an escaped one inside,
+    // or the closing one) each must be doubled.
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+        } else if (c == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+            out += '"';
+            backslashes = 0;
+        } else {
+            out.append(backslashes, '\\');
+            out += c;
+            backslashes = 0;
+        }
+    }
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return out;
+}
+
+#ifdef _WIN32
+
+TExitStatus RunProgram(const std::filesystem::path& program,
+                       const std::vector<std::string>& arguments,
+                       const std::filesystem::path& workingDirectory) {
+    std::string commandLine = QuoteWindowsArgument(Utf8FromPath(program));
+    for (const auto& argument : arguments) commandLine += " " + QuoteWindowsArgument(argument);
+    std::wstring wideCommandLine = PathFromUtf8(commandLine).wstring();
+    std::wstring wideProgram = program.wstring();
+    std::wstring wideDirectory = workingDirectory.wstring();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr,
+                        wideDirectory.empty() ? nullptr : wideDirectory.c_str(), &startup,
+                        &process))
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return {true, static_cast<int32_t>(code)};
+}
+
+std::filesystem::path RunningExecutablePath() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+#else
+
+TExitStatus RunProgram(const std::filesystem::path& program,
+                       const std::vector<std::string>& arguments,
+                       const std::filesystem::path& workingDirectory) {
+    std::string programName = program.string();
+    std::vector<std::string> argStrings;
+    argStrings.push_back(programName);
+    for (const auto& argument : arguments) argStrings.push_back(PathFromUtf8(argument).string());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    struct ActionsGuard {
+        posix_spawn_file_actions_t* actions;
+        ~ActionsGuard() { posix_spawn_file_actions_destroy(actions); }
+    } guard{&actions};
+    if (!workingDirectory.empty()) {
+        int error = posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+        if (error != 0) throw std::system_error(error, std::generic_category());
+    }
+
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, programName.c_str(), &actions, nullptr, argv.data(), environ);
+    if (error != 0) throw std::system_error(error, std::generic_category());
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::system_error(errno, std::generic_category());
+    }
+    if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
+    if (WIFSIGNALED(status)) return {false, WTERMSIG(status)};
+    return {false, 0};
+}
+
+std::filesystem::path RunningExecutablePath() {
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : path;
+}
+
+#endif
+
+std::optional<std::filesystem::path> FindOnSearchPath(std::string_view fileName) {
+#ifdef _WIN32
+    const wchar_t* wideValue = _wgetenv(L"PATH");
+    if (!wideValue) return std::nullopt;
+    std::string value = Utf8FromPath(std::filesystem::path(wideValue));
+    const char separator = ';';
+#else
+    const char* rawValue = std::getenv("PATH");
+    if (!rawValue) return std::nullopt;
+    std::string value = rawValue;
+    const char separator = ':';
+#endif
+    size_t start = 0;
+    for (;;) {
+        size_t end = value.find(separator, start);
+        std::string folder = value.substr(start, end == std::string::npos ? end : end - start);
+#ifndef _WIN32
+        if (folder.empty()) folder = "."; // an empty entry names the current folder
+#endif
+        if (!folder.empty()) {
+            auto candidate = PathFromUtf8(folder) / PathFromUtf8(fileName);
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec)) {
+#ifdef _WIN32
+                return candidate;
+#else
+                if (access(candidate.c_str(), X_OK) == 0) return candidate;
+#endif
+            }
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> LocateTool() {
+    auto executable = RunningExecutablePath();
+    if (!executable.empty()) {
+        auto beside = executable.parent_path() / PathFromUtf8(ToolFileName);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(beside, ec)) return beside;
+    }
+    return FindOnSearchPath(ToolFileName);
+}
+
+std::filesystem::path TToolRunner::Resolve() {
+    if (!ToolPath.empty()) return ToolPath;
+    if (resolved_.empty()) {
+        auto found = LocateTool();
+        if (!found)
+            throw TToolError("The Super2xSaI tool \"" + std::string(ToolFileName) +
+                             "\" was found neither beside this program nor on PATH");
+        resolved_ = *found;
+    }
+    return resolved_;
+}
+
+void TToolRunner::Run() {
+    auto tool = Resolve();
+    TExitStatus status;
+    try {
+        status = RunProgram(tool, ToolArguments(), WorkingDirectory);
+    } catch (const std::system_error& e) {
+        throw TToolError("The Super2xSaI tool " + Quoted(tool) + " cannot be started: " +
+                         e.code().message());
+    }
+    if (!status.Exited)
+        throw TToolError("The Super2xSaI tool " + Quoted(tool) + " was ended by signal " +
+                         std::to_string(status.Code));
+    if (status.Code != 0)
+        throw TToolError("The Super2xSaI tool " + Quoted(tool) + " failed with exit status " +
+                         std::to_string(status.Code));
+}
+
+} // namespace conversion

@@ -1,0 +1,73 @@
+#pragma once
+// Starting the outside Super2xSaI tool and waiting for it.
+//
+// The tool is started directly with an argument vector: no shell, no window, no time-out
+// (posix_spawn + waitpid on POSIX, CreateProcessW + WaitForSingleObject on Windows). It is
+// looked up beside the running executable, then on PATH, unless a path is given.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace conversion {
+
+#ifdef _WIN32
+inline constexpr std::string_view ToolFileName = "2XSAI.EXE";
+#else
+inline constexpr std::string_view ToolFileName = "2xsai";
+#endif
+
+// The arguments of every tool pass: input "temp.bmp", output "Result.bmp", Super2xSaI ("-e 3").
+// Both files are relative to the tool's working directory, the start-up working directory.
+std::vector<std::string> ToolArguments();
+
+// How a program ended.
+struct TExitStatus {
+    bool Exited = true; // false: ended by a signal
+    int32_t Code = 0;   // the exit code, or the signal number when !Exited
+    bool Success() const { return Exited && Code == 0; }
+};
+
+// Starts `program` with `arguments` (UTF-8; the program's own name is passed as argument 0) in
+// `workingDirectory`, and waits for it to end, however long it takes. Throws std::system_error
+// when the program cannot be started.
+TExitStatus RunProgram(const std::filesystem::path& program,
+                       const std::vector<std::string>& arguments,
+                       const std::filesystem::path& workingDirectory);
+
+// The running executable's path (/proc/self/exe, GetModuleFileNameW); empty when unknown.
+std::filesystem::path RunningExecutablePath();
+
+// The first file `fileName` in the folders of PATH that the user may execute.
+std::optional<std::filesystem::path> FindOnSearchPath(std::string_view fileName);
+
+// ToolFileName beside the running executable, else on PATH.
+std::optional<std::filesystem::path> LocateTool();
+
+// One argument quoted so that CommandLineToArgvW gives it back unchanged (UTF-8 in and out).
+std::string QuoteWindowsArgument(std::string_view argument);
+
+// The Super2xSaI tool of a converter (the starter `Conv`).
+class TToolRunner {
+public:
+    // The tool to start; empty: LocateTool at the first pass.
+    std::filesystem::path ToolPath;
+    // The working directory of every pass (the start-up working directory).
+    std::filesystem::path WorkingDirectory;
+
+    // The tool that passes start (ToolPath, or the one located). Throws TToolError when none is
+    // found.
+    std::filesystem::path Resolve();
+
+    // Runs the tool with ToolArguments and waits for it. Throws TToolError, naming the tool,
+    // when it cannot be started or does not end with exit status 0.
+    void Run();
+
+private:
+    std::filesystem::path resolved_;
+};
+
+} // namespace conversion
