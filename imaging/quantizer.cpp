@@ -462,7 +462,7 @@ struct TQuantizer::TState {
 };
 
 TQuantizer::TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette)
-    : image_(image), n_(n), state_(std::make_unique<TState>()) {
+    : n_(n), state_(std::make_unique<TState>()) {
     if (n < 1 || n > 256) throw std::invalid_argument("palette size must be 1 to 256");
     if (!image.Empty() && image.Kind() != pk24RGB)
         throw std::invalid_argument("palette reduction needs a 24-bit image");

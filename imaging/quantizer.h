@@ -18,10 +18,11 @@ class TQuantizer {
 public:
     enum class TMethod : uint8_t { Grey, Exact, NeuQuant, BoxSplit };
 
-    // `image` must be a 24-bit image and outlive the quantizer. Fills `palette` (N entries:
-    // only the first entries are set by the exact method, and by box splitting when the image
-    // has fewer occupied 5-bit cells than N); a null `palette` is allowed. N must be 1..256.
-    // Throws std::invalid_argument for another N or a non-empty image that is not 24-bit.
+    // `image` must be a 24-bit image; it is read only here, so it need not outlive the
+    // quantizer. Fills `palette` with N entries, except that the exact method sets only its
+    // colours and box splitting only its boxes (fewer than N when the image occupies fewer
+    // 5-bit cells); a null `palette` is allowed. N must be 1..256: another N, or a non-empty
+    // image that is not 24-bit, throws std::invalid_argument.
     TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette);
     ~TQuantizer();
     TQuantizer(const TQuantizer&) = delete;
@@ -41,7 +42,6 @@ public:
     struct TState; // method state, defined in quantizer.cpp
 
 private:
-    const TPixelImage& image_;
     int32_t n_;
     TMethod method_ = TMethod::Exact;
     std::unique_ptr<TState> state_;
