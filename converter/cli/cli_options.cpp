@@ -1,0 +1,155 @@
+#include "converter/cli/cli_options.h"
+
+#include "converter/core/categories.h"
+#include "converter/core/paths.h"
+#include "converter/core/tool_runner.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace porteval_cli {
+
+using conversion::Categories;
+using conversion::CategoryCount;
+
+namespace {
+
+std::array<bool, CategoryCount> ParseCategories(const std::string& value) {
+    std::array<bool, CategoryCount> ticked{};
+    if (conversion::EqualsNoCase(value, "all")) {
+        ticked.fill(true);
+        return ticked;
+    }
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find(',', start);
+        if (end == std::string::npos) end = value.size();
+        std::string name = value.substr(start, end - start);
+        // Blanks around a name are allowed ("CharSet, ChipSet").
+        size_t first = name.find_first_not_of(" \t");
+        size_t last = name.find_last_not_of(" \t");
+        name = first == std::string::npos ? "" : name.substr(first, last - first + 1);
+        if (!name.empty()) {
+            auto index = conversion::CategoryIndexNoCase(name);
+            if (!index) {
+                std::string known;
+                for (const auto& category : Categories)
+                    known += (known.empty() ? "" : ", ") + std::string(category.Name);
+                throw std::invalid_argument("unknown category \"" + name + "\" (categories: " +
+                                            known + ")");
+            }
+            ticked[*index] = true;
+        }
+        start = end + 1;
+    }
+    return ticked;
+}
+
+} // namespace
+
+TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
+    TCliOptions options;
+    bool haveProject = false, haveTarget = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string option = arguments[i];
+        std::string value;
+        bool inlineValue = false;
+        if (option.rfind("--", 0) == 0) {
+            size_t equals = option.find('=');
+            if (equals != std::string::npos) {
+                value = option.substr(equals + 1);
+                option = option.substr(0, equals);
+                inlineValue = true;
+            }
+        }
+        auto takeValue = [&]() -> std::string {
+            if (inlineValue) return value;
+            if (i + 1 >= arguments.size())
+                throw std::invalid_argument("option " + option + " needs a value");
+            return arguments[++i];
+        };
+        auto noValue = [&] {
+            if (inlineValue) throw std::invalid_argument("option " + option + " takes no value");
+        };
+
+        if (option == "-h" || option == "--help") {
+            noValue();
+            options.Help = true;
+        } else if (option == "--project") {
+            options.Settings.ProjectFolder = std::filesystem::path(takeValue());
+            haveProject = true;
+        } else if (option == "--target") {
+            options.Settings.TargetFolder = std::filesystem::path(takeValue());
+            haveTarget = true;
+        } else if (option == "--filter") {
+            std::string filter = takeValue();
+            if (conversion::EqualsNoCase(filter, "none"))
+                options.Settings.Filter = conversion::FilterNone;
+            else if (conversion::EqualsNoCase(filter, "super2xsai"))
+                options.Settings.Filter = conversion::FilterSuper2xSaI;
+            else
+                throw std::invalid_argument("unknown filter \"" + filter +
+                                            "\" (use none or super2xsai)");
+        } else if (option == "--categories") {
+            options.Settings.Ticked = ParseCategories(takeValue());
+        } else if (option == "--24bit") {
+            noValue();
+            options.Settings.ConvertTo24Bits = true;
+        } else if (option == "--no-correct-transparency") {
+            noValue();
+            options.Settings.CorrectTransparency = false;
+        } else if (option == "--tool") {
+            std::string tool = takeValue();
+            if (tool.empty()) throw std::invalid_argument("option --tool needs a path");
+            options.ToolPath = std::filesystem::path(tool);
+        } else {
+            throw std::invalid_argument("unknown option \"" + arguments[i] + "\"");
+        }
+    }
+    if (options.Help) return options;
+    if (!haveProject || options.Settings.ProjectFolder.empty())
+        throw std::invalid_argument("the project folder is missing (--project DIR)");
+    if (!haveTarget || options.Settings.TargetFolder.empty())
+        throw std::invalid_argument("the target folder is missing (--target DIR)");
+    return options;
+}
+
+std::string UsageText() {
+    std::string categories;
+    for (const auto& category : Categories)
+        categories += (categories.empty() ? "" : ", ") + std::string(category.Name);
+    return "Usage: porteval-cli --project DIR --target DIR [--filter none|super2xsai]\n"
+           "                    [--categories all|LIST] [--24bit] [--no-correct-transparency]\n"
+           "                    [--tool PATH]\n"
+           "\n"
+           "Converts the resources of an RPG Maker 2000/2003 project into RPG Maker XP\n"
+           "resources: every picture doubled, character sets cut into one file per character,\n"
+           "chip sets into sixteen autotiles and one tileset.\n"
+           "\n"
+           "  --project DIR       the project folder, which holds the category folders\n"
+           "  --target DIR        the folder where converted resources are saved (not the\n"
+           "                      project folder)\n"
+           "  --filter NAME       none (default): pixels repeated; super2xsai: smoothed by\n"
+           "                      the Super2xSaI tool\n"
+           "  --categories LIST   all, or category names separated by commas, in any order\n"
+           "                      and case (default: CharSet,ChipSet); always converted in\n"
+           "                      the order: " +
+           categories +
+           "\n"
+           "  --24bit             with the filter none, write 24-bit colour instead of\n"
+           "                      palette pictures\n"
+           "  --no-correct-transparency\n"
+           "                      with the filter super2xsai, leave out the correction of\n"
+           "                      smoothed transparent edges (faster)\n"
+           "  --tool PATH         the Super2xSaI tool to run (default: " +
+           std::string(conversion::ToolFileName) +
+           " beside this\n"
+           "                      program, then on PATH)\n"
+           "  -h, --help          show this help\n"
+           "\n"
+           "Exit status: 0 when everything was converted, 1 when the conversion failed (the\n"
+           "message names the file and the reason), 2 for a bad command line, 130 when\n"
+           "interrupted.\n";
+}
+
+} // namespace porteval_cli

@@ -1,0 +1,26 @@
+#pragma once
+// The command line of porteval-cli.
+
+#include "converter/core/run_settings.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace porteval_cli {
+
+struct TCliOptions {
+    conversion::TRunSettings Settings;
+    // Empty: the Super2xSaI tool is looked up beside the program, then on PATH.
+    std::filesystem::path ToolPath;
+    bool Help = false;
+};
+
+// Reads the arguments (without the program name). Throws std::invalid_argument with a message
+// for the user on a bad command line; --project and --target are required unless --help.
+TCliOptions ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string UsageText();
+
+} // namespace porteval_cli

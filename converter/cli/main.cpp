@@ -1,0 +1,90 @@
+// porteval-cli: the conversion run from a terminal, for batch work and scripts.
+
+#include "converter/cli/cli_options.h"
+#include "converter/cli/terminal_view.h"
+
+#include "converter/core/conversion_worker.h"
+#include "converter/core/converter.h"
+#include "converter/core/paths.h"
+#include "converter/core/step_dispatcher.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitInterrupted = 130;
+
+conversion::TConversionWorker* RunningWorker = nullptr;
+std::atomic<bool> Interrupted{false};
+
+// The first Ctrl+C stops the run after the file in progress; a second one ends the program.
+extern "C" void OnInterrupt(int) {
+    Interrupted.store(true);
+    if (RunningWorker) RunningWorker->RequestStop();
+    std::signal(SIGINT, SIG_DFL);
+}
+
+int Run(const porteval_cli::TCliOptions& options) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(options.Settings.ProjectFolder, ec)) {
+        std::fprintf(stderr, "porteval-cli: the project folder %s does not exist\n",
+                     conversion::Quoted(options.Settings.ProjectFolder).c_str());
+        return ExitFailure;
+    }
+
+    porteval_cli::TTerminalView view(stdout, porteval_cli::IsTerminal(stdout));
+    conversion::TConverter converter(view);
+    if (!options.ToolPath.empty())
+        converter.Conv.ToolPath = std::filesystem::absolute(options.ToolPath);
+    conversion::TDirectDispatcher dispatcher;
+    conversion::TConversionWorker worker(converter, dispatcher, options.Settings);
+
+    RunningWorker = &worker;
+    std::signal(SIGINT, OnInterrupt);
+    worker.Execute();
+    std::signal(SIGINT, SIG_DFL);
+    RunningWorker = nullptr;
+
+    if (worker.Failure()) return ExitFailure; // the view has reported it
+    if (Interrupted.load()) {
+        std::fprintf(stderr, "porteval-cli: interrupted after %d files\n",
+                     view.FilesStarted());
+        return ExitInterrupted;
+    }
+    std::printf("%d files converted into %s\n", view.FilesStarted(),
+                conversion::Quoted(options.Settings.TargetFolder).c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    porteval_cli::TCliOptions options;
+    try {
+        options = porteval_cli::ParseCommandLine(arguments);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "porteval-cli: %s\n\n%s", e.what(),
+                     porteval_cli::UsageText().c_str());
+        return ExitUsage;
+    }
+    if (options.Help) {
+        std::fputs(porteval_cli::UsageText().c_str(), stdout);
+        return 0;
+    }
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "porteval-cli: %s\n", e.what());
+        return ExitFailure;
+    }
+}
