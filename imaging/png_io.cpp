@@ -42,8 +42,7 @@ constexpr int64_t InflateSlackBytes = 65536;
 
 // Runs `step` under libpng's error handling; false when libpng reported an error. Nothing in
 // this frame has a destructor, and the steps only call libpng, so the longjmp skips no cleanup.
-template <class TStep>
-bool PngGuarded(png_structp png, TStep& step) {
+template <class TStep> bool PngGuarded(png_structp png, TStep& step) {
     if (setjmp(png_jmpbuf(png))) return false;
     step();
     return true;
@@ -86,10 +85,14 @@ struct TPngReadStructs {
 
 int SampleCountOf(int colorType) {
     switch (colorType) {
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1; // grey, palette
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        return 4;
+    default:
+        return 1; // grey, palette
     }
 }
 
@@ -185,18 +188,20 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
     // 1-bit files (whatever their colour type) are delivered as packed bits; everything else
     // as 8-bit blue, green, red, with alpha as a fourth byte when there is one.
     bool twoLevel = bitDepth == 1;
-    bool rowsAsExpected =
-        twoLevel ? channels == 1 && outDepth == 1 && rowBytes == (width + 7) / 8
-                 : outDepth == 8 && (channels == 3 || channels == 4) && rowBytes == width * channels;
+    bool rowsAsExpected = twoLevel ? channels == 1 && outDepth == 1 && rowBytes == (width + 7) / 8
+                                   : outDepth == 8 && (channels == 3 || channels == 4) &&
+                                         rowBytes == width * channels;
     if (!rowsAsExpected) {
         aborted = true;
         return;
     }
 
+    // Built aside and moved in, so that a failed allocation leaves the old image whole.
     try {
-        image.Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                       twoLevel ? pk1g : pk24RGB);
-        image.CreateAlpha();
+        TPixelImage decoded(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                            twoLevel ? pk1g : pk24RGB);
+        decoded.CreateAlpha();
+        image = std::move(decoded);
     } catch (const std::bad_alloc&) {
         aborted = true;
         return;
@@ -270,7 +275,9 @@ struct TPngWriteStructs {
 
 enum class TPngMode { Grey1, Grey, Palette, PaletteAlpha, Rgb, Rgba };
 
-int Luma(ColourTriple c) { return (299 * c.Red + 587 * c.Green + 114 * c.Blue) / 1000; }
+int Luma(ColourTriple c) {
+    return (299 * c.Red + 587 * c.Green + 114 * c.Blue) / 1000;
+}
 
 // How a 24-bit picture becomes two levels for 1-bit output. With at most two colours the darker
 // one becomes black (0) and the other white (1), so both stay apart and a black-on-white picture
@@ -444,7 +451,8 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         background.green = back.Green;
         background.blue = back.Blue;
         break;
-    case TPngMode::Grey: break; // chosen above from the palette case
+    case TPngMode::Grey:
+        break; // chosen above from the palette case
     }
 
     auto pixelsPerMetre = [](int32_t dpi) {
@@ -473,8 +481,7 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         png_set_IHDR(png, info, width, height, bitDepth, colorType, interlace,
                      PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
         if (plteCount > 0) png_set_PLTE(png, info, plte.data(), plteCount);
-        if (mode == TPngMode::PaletteAlpha)
-            png_set_tRNS(png, info, &transparentEntry, 1, nullptr);
+        if (mode == TPngMode::PaletteAlpha) png_set_tRNS(png, info, &transparentEntry, 1, nullptr);
         png_set_bKGD(png, info, &background);
         png_set_pHYs(png, info, pixelsPerMetre(Params.ResolutionX),
                      pixelsPerMetre(Params.ResolutionY), PNG_RESOLUTION_METER);
@@ -522,8 +529,8 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
                 }
                 if (!haveLast || !(pixels[x] == last)) {
                     last = pixels[x];
-                    lastIndex = static_cast<uint8_t>(
-                        IndexOf(*quantizer, palette.data(), last) + shift);
+                    lastIndex =
+                        static_cast<uint8_t>(IndexOf(*quantizer, palette.data(), last) + shift);
                     haveLast = true;
                 }
                 out[x] = lastIndex;
