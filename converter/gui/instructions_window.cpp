@@ -1,0 +1,143 @@
+#include "converter/gui/instructions_window.h"
+
+#include "converter/gui/widgets.h"
+
+#include <QDesktopServices>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace porteval {
+
+namespace {
+
+constexpr int ClientWidth = 466;
+constexpr int ClientHeight = 473;
+
+// The text's own line breaks are kept; a line longer than the label wraps at a blank.
+constexpr const char* InstructionLines =
+    "This program allows you to convert your RM2000 and RM2003 project's resources into RPG Maker XP resources.\n"
+    "\n"
+    "How to use it :\n"
+    "\n"
+    "1) Select the folder of the project that contains the resources you want to convert\n"
+    "\n"
+    "2) Select the folder where converted resources will be saved\n"
+    "\n"
+    "3) In the options, select which resources you want to convert\n"
+    "\n"
+    "4) Select the type of filter\n"
+    "    - None :          Resources will be simply resized\n"
+    "                           (you can choose if you want to save them into 24 bits colors in the options)\n"
+    "\n"
+    "    - Super2xSaI : Resources will be filtered using Super2xSaI, which looks great, but several\n"
+    "                           improves may be needed after conversion.\n"
+    "                           (If you choose this filter, you should keep selected the option \n"
+    "                           \"Limit transparency problems\", in order to limit a lot improves to do)\n"
+    "\n"
+    "5) Click on the \"Start\" button and be patient :) ...\n"
+    "\n"
+    "NB : You should let the program terminate the conversion before doing anything\n"
+    "else on your PC, as it uses a lot of CPU time, to prevent any crash.\n"
+    "\n"
+    ;
+
+constexpr const char* ProgramCredit =
+    "Porteval 1.0 by Varnock: RPG Maker 2000 and 2003 resources made ready for RPG Maker XP.";
+constexpr const char* FilterCredit = "Super2xSaI filter: Derek Liauw Kie Fa.";
+
+// Largest font of at most `font`'s size with which `text`, wrapped to `box`'s width, fits the
+// box's height: the face font differs from one system to another, the label's size does not.
+QFont FittingFont(QFont font, const QString& text, const QSize& box) {
+    for (int size = font.pixelSize(); size > 7; --size) {
+        font.setPixelSize(size);
+        const QRect needed = QFontMetrics(font).boundingRect(
+            QRect(0, 0, box.width(), 100000), Qt::AlignLeft | Qt::TextWordWrap, text);
+        if (needed.height() <= box.height() && needed.width() <= box.width()) break;
+    }
+    return font;
+}
+
+} // namespace
+
+TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    setFont(underlined);
+    QPalette blue = palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    setPalette(blue);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit Clicked();
+    }
+}
+
+QString InstructionText() {
+    return QString::fromUtf8(InstructionLines) + QString::fromUtf8(ProgramCredit) +
+           QStringLiteral("\n\n") + QString::fromUtf8(FilterCredit);
+}
+
+QUrl DownloadPageUrl() {
+    return QUrl(QStringLiteral("https://www.rpgmakerweb.com/products/rpg-maker-xp"));
+}
+
+TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Instructions"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(FaceFont());
+    setFixedSize(ClientWidth, ClientHeight);
+    move(266, 141);
+
+    LMDSimpleLabel2 = new QLabel(QStringLiteral("Porteval"), this);
+    LMDSimpleLabel2->setObjectName(QStringLiteral("LMDSimpleLabel2"));
+    QFont titleFont = FaceFont();
+    titleFont.setPixelSize(19);
+    LMDSimpleLabel2->setFont(titleFont);
+    LMDSimpleLabel2->setGeometry(128, 8, 229, 26);
+
+    LMDSimpleLabel1 = new QLabel(this);
+    LMDSimpleLabel1->setObjectName(QStringLiteral("LMDSimpleLabel1"));
+    LMDSimpleLabel1->setTextFormat(Qt::PlainText);
+    LMDSimpleLabel1->setWordWrap(true);
+    LMDSimpleLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LMDSimpleLabel1->setGeometry(16, 40, 438, 366);
+    LMDSimpleLabel1->setText(InstructionText());
+    LMDSimpleLabel1->setFont(
+        FittingFont(FaceFont(), LMDSimpleLabel1->text(), LMDSimpleLabel1->size()));
+
+    LMDSimpleLabel6 = new QLabel(QStringLiteral("Download RPG Maker XP in good french "), this);
+    LMDSimpleLabel6->setObjectName(QStringLiteral("LMDSimpleLabel6"));
+    QPalette black = LMDSimpleLabel6->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    LMDSimpleLabel6->setPalette(black);
+    LMDSimpleLabel6->setGeometry(16, 420, 200, 15);
+
+    LMDSimpleLabel7 = new TLinkLabel(QStringLiteral("HERE"), this);
+    LMDSimpleLabel7->setObjectName(QStringLiteral("LMDSimpleLabel7"));
+    LMDSimpleLabel7->setGeometry(215, 420, 32, 15);
+    connect(LMDSimpleLabel7, &TLinkLabel::Clicked, this, &TForm2::LMDSimpleLabel7Click);
+
+    LMDButton1 = new TSunkenButton(QStringLiteral("OK"), this);
+    LMDButton1->setObjectName(QStringLiteral("LMDButton1"));
+    LMDButton1->setGeometry(362, 440, 91, 25);
+    LMDButton1->setDefault(true);
+    connect(LMDButton1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm2::LMDSimpleLabel7Click() {
+    const QUrl url = DownloadPageUrl();
+    if (OpenUrl) {
+        OpenUrl(url);
+    } else {
+        QDesktopServices::openUrl(url);
+    }
+}
+
+} // namespace porteval

@@ -1,0 +1,159 @@
+#pragma once
+// TForm1, the converter's main window: the project and target folders, the categories, the
+// filter and its options, the Start and Quit buttons, the progress of a run and its status.
+//
+// The window is the view of the core's converter (conversion::TConverter): a run started here
+// executes its steps on this window's thread, handed over one by one by the worker thread
+// `classeConv`, and shows its progress through the TConversionView operations below.
+
+#include "converter/core/conversion_view.h"
+#include "converter/core/converter.h"
+#include "converter/core/run_settings.h"
+#include "converter/gui/instructions_window.h"
+#include "converter/gui/widgets.h"
+#include "converter/gui/worker_thread.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace porteval {
+
+// Where the two folder choices are kept between sessions: organisation "Quorvast", application
+// "Ostrel", string values "Proj" and "Dest" (HKEY_CURRENT_USER\Software\Quorvast\Ostrel on
+// Windows, ~/.config/Quorvast/Ostrel.conf on Linux).
+inline constexpr const char* SettingsOrganisation = "Quorvast";
+inline constexpr const char* SettingsApplication = "Ostrel";
+inline constexpr const char* ProjectSetting = "Proj";
+inline constexpr const char* TargetSetting = "Dest";
+
+// Captions of the options button.
+inline constexpr const char* ShowOptionsCaption = "Show options";
+inline constexpr const char* MaskOptionsCaption = "Mask options";
+
+class TForm1 : public QWidget, public conversion::TConversionView {
+    Q_OBJECT
+public:
+    // Outer sizes of the window: folded (options away) and unfolded. They include the frame of
+    // the window's design (7 pixels across, 29 down: borders and caption bar); the client area,
+    // where the widgets sit at their pixel places, is that much smaller: 458 x 290 or 458 x 480.
+    static constexpr int OuterWidth = 465;
+    static constexpr int FoldedOuterHeight = 319;
+    static constexpr int UnfoldedOuterHeight = 509;
+    static constexpr QSize DesignFrame{7, 29};
+
+    // Creates the widgets and runs the creation steps: defaults, the exchange-file paths from
+    // the working directory of this moment, the stored folders (which raise the change
+    // handlers). Creates the hidden instructions window too.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- widgets ------------------------------------------------------------------------------
+    QGroupBox* LMDGroupBox2;
+    TFolderEdit* RepProj;
+    QGroupBox* LMDGroupBox1;
+    TFolderEdit* RepDest;
+    TRadioGroup* RGLissage;
+    QPushButton* BtnInstr;
+    QLabel* LMDLabel1;
+    TProgressFill* PB1;
+    QLabel* LblAvTotal;
+    TProgressFill* PB2;
+    QPushButton* BtnOptions;
+    QPushButton* BtnCommencer;
+    QPushButton* BtnQuitter;
+    TStatusBar* SB;
+    QFrame* LMDDrawEdge1;
+    QLabel* LMDLabel3;
+    TCheckGroup* Dossiers;
+    QPushButton* LMDButton1;
+    QPushButton* LMDButton3;
+    TCheckGroup* Super2xSaiOptions;
+    TCheckGroup* AucunOptions;
+    QLabel* Image1;
+
+    TForm2* Form2;
+
+    // The core's converter: workspaces, run fields, meters, the tool starter.
+    conversion::TConverter& Converter() { return *converter_; }
+    // The worker of the run in progress; null when the window is idle.
+    classeConv* Worker() const { return worker_; }
+    bool Running() const { return worker_ != nullptr; }
+
+    // The window's choices as a run reads them.
+    conversion::TRunSettings Snapshot() const;
+
+    // The window's outer size (client size plus the design's frame).
+    QSize OuterSize() const { return size() + DesignFrame; }
+
+    // The application title: "Porteval", or "37% converted" during a run. The window caption
+    // stays "Porteval 1.0 by Varnock"; the title is shown after it (in the caption bar and the
+    // taskbar entry) while a run goes on.
+    QString ApplicationTitle() const { return applicationTitle_; }
+
+    // Shows a message box and returns when it is closed. Tests replace it, so that no modal box
+    // blocks them.
+    std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>
+        MessageBox;
+
+    // --- conversion::TConversionView ------------------------------------------------------------
+    void SetStatusText(conversion::TStatusPanel panel, const std::string& text) override;
+    void RepaintStatusBar() override;
+    void SetTotalLabel(const std::string& text) override;
+    void RepaintTotalLabel() override;
+    void SetApplicationTitle(const std::string& text) override;
+    void MetersChanged(const conversion::TProgressMeter& pb1,
+                       const conversion::TProgressMeter& pb2) override;
+    void RunEnded() override;
+    void ReportFailure(const conversion::TConversionFailure& failure) override;
+
+public slots:
+    void RepProjChange();
+    void RepDestChange();
+    void RGLissageChange();
+    void BtnOptionsClick();
+    void BtnInstrClick();
+    void LMDButton1Click();
+    void LMDButton3Click();
+    void BtnCommencerClick();
+    void BtnQuitterClick();
+    // Another instance asked for this window: restore it and bring it to the front.
+    void BringToFront();
+
+signals:
+    void ApplicationTitleChanged(const QString& title);
+    // A folder setting was stored.
+    void SettingWritten(const QString& name, const QString& value);
+    // The worker of a run has finished (after the run's last step, and any failure report).
+    void WorkerFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateWidgets();
+    void FormCreate();
+    void SetOuterHeight(int outerHeight);
+    void WriteSetting(const char* name, const QString& value);
+    void ShowMessage(QMessageBox::Icon icon, const QString& text);
+    void WorkerEnded();
+
+    std::unique_ptr<conversion::TConverter> converter_;
+    QPointer<classeConv> worker_;
+    QString applicationTitle_;
+    // Close requested during a run: close as soon as the worker has stopped.
+    bool closeWhenStopped_ = false;
+};
+
+} // namespace porteval

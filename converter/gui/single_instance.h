@@ -1,0 +1,48 @@
+#pragma once
+// TSingleInstance: one running converter per user. The first instance holds a lock file and
+// listens on a local socket; a later instance finds the lock taken, asks the first one through
+// the socket to bring its window to the front, and ends.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+namespace porteval {
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // `key` names the lock and the socket; every instance of one program for one user must use
+    // the same key (DefaultKey).
+    explicit TSingleInstance(const QString& key, QObject* parent = nullptr);
+    ~TSingleInstance() override;
+
+    // The running executable's file name without extension, in upper case, followed by the
+    // user's name: "PORTEVAL-ann".
+    static QString DefaultKey();
+
+    // True when this is the only instance: it keeps the lock until it is destroyed and raises
+    // RaiseRequested whenever a later instance starts. False when another instance holds the
+    // lock; that instance has then been asked to come to the front (as far as it answers within
+    // a couple of seconds).
+    bool TryBecomeFirst();
+
+    QString LockFilePath() const;
+
+signals:
+    // A later instance has started and ended: bring the window to the front.
+    void RaiseRequested();
+
+private:
+    void NotifyFirst() const;
+
+    QString key_;
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+};
+
+} // namespace porteval
