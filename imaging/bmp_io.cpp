@@ -287,12 +287,14 @@ private:
     bool& aborted_;
 };
 
-// A 24-bit copy of a two-level image (bit 1 white, 0 black).
-TPixelImage Widened(const TPixelImage& twoLevel) {
-    TPixelImage wide(twoLevel.Width(), twoLevel.Height(), pk24RGB);
-    for (int32_t y = 0; y < twoLevel.Height(); ++y)
-        for (int32_t x = 0; x < twoLevel.Width(); ++x)
-            if (twoLevel.Bit(x, y)) wide.Pixel(x, y) = {255, 255, 255};
+// A 24-bit copy of an image of another kind (a two-level image: bit 1 white, 0 black).
+TPixelImage As24Bit(const TPixelImage& image) {
+    TPixelImage wide(image.Width(), image.Height(), pk24RGB);
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x) {
+            TColor c = image.GetColour(x, y);
+            if (c != NoColour) wide.Pixel(x, y) = ToTriple(c);
+        }
     return wide;
 }
 
@@ -479,11 +481,13 @@ void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
     std::vector<uint8_t> row(rowBytes);
     uint64_t dataStart = 0;
 
-    // Working image for 4, 8 and 24 bits: the image, or a 24-bit copy of a two-level one.
+    // Working image: the image, or a 24-bit copy of a two-level one (which a 1-bit file takes
+    // bit for bit instead).
+    const bool bitForBit = bitCount == 1 && image.Kind() == pk1g;
     std::unique_ptr<TPixelImage> widened;
     const TPixelImage* work = &image;
-    if (bitCount != 1 && image.Kind() == pk1g) {
-        widened = std::make_unique<TPixelImage>(Widened(image));
+    if (image.Kind() != pk24RGB && !bitForBit) {
+        widened = std::make_unique<TPixelImage>(As24Bit(image));
         work = widened.get();
     }
 
@@ -527,13 +531,13 @@ void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
     } else if (bitCount == 1) {
         std::vector<ColourTriple> palette{{0, 0, 0}, {255, 255, 255}};
         int found = 2;
-        if (image.Kind() != pk1g) {
+        if (!bitForBit) {
             // The first colour met is entry 0, the second entry 1 (scanning from the top).
             palette = {{}, {}};
             found = 0;
             for (int32_t y = 0; y < height && found < 2; ++y)
                 for (int32_t x = 0; x < width && found < 2; ++x) {
-                    const ColourTriple& c = image.Pixel(x, y);
+                    const ColourTriple& c = work->Pixel(x, y);
                     if (found == 0 || c != palette[0]) palette[static_cast<size_t>(found++)] = c;
                 }
         }
@@ -544,7 +548,7 @@ void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
         dataStart = sink.Tell();
         for (int32_t y = height - 1; y >= 0 && !IoAborted; --y) {
             std::fill(row.begin(), row.end(), 0);
-            if (image.Kind() == pk1g) {
+            if (bitForBit) {
                 std::memcpy(row.data(), image.Row(y), (static_cast<size_t>(width) + 7) / 8);
                 if (width % 8 != 0)
                     row[static_cast<size_t>(width) / 8] &=
@@ -553,7 +557,7 @@ void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
                 // Pixels of the second colour set their bit; with more than two colours,
                 // every other colour falls to entry 0.
                 for (int32_t x = 0; x < width; ++x)
-                    if (image.Pixel(x, y) == palette[1])
+                    if (work->Pixel(x, y) == palette[1])
                         row[static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80u >> (x & 7));
             }
             out.Put(row);
