@@ -1,0 +1,51 @@
+// Fuzz target of the BMP reader: the bytes go through LoadBmpData, the path every BMP file load
+// takes. A decoded picture is written again with SaveBmpTo in a writer mode picked by the last
+// input byte; a 24-bit file, and a 1-bit file of a two-level picture, must then read back to
+// the very same pixels.
+
+#include "imaging/workspace.h"
+#include "imaging/workspace_io.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// Pictures larger than this are decoded but not written again: encoding a huge picture would
+// only slow the fuzzer down without reaching new code.
+constexpr int64_t MaxRewritePixels = int64_t{1} << 20;
+
+void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t choice) {
+    using namespace imaging;
+    static constexpr int32_t SampleBits[4] = {1, 4, 8, 8};
+    static constexpr int32_t SampleCount[4] = {1, 1, 1, 3};
+    io.Params.SampleBits = SampleBits[choice & 3];
+    io.Params.SampleCount = SampleCount[choice & 3];
+    io.Params.BmpHeaderKind = static_cast<TBmpHeaderKind>((choice >> 2) & 3);
+    io.Params.BmpPacking = (choice & 16) ? bmpRLE : bmpUncompressed;
+
+    TMemorySink sink;
+    io.SaveBmpTo(sink);
+    if (io.IoAborted) std::abort(); // a memory sink never runs short
+
+    const TPixelImage& image = workspace.Image();
+    const bool exact = (io.Params.SampleCount == 3 && image.Kind() == pk24RGB) ||
+                       (io.Params.SampleBits == 1 && image.Kind() == pk1g);
+    TWorkspace again(1, 1);
+    TWorkspaceIO reader(&again);
+    reader.LoadBmpData(sink.Bytes());
+    if (reader.IoAborted) std::abort();
+    if (exact && !SamePixels(again.Image(), image)) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    imaging::TWorkspace workspace(3, 2, 0x968A54);
+    imaging::TWorkspaceIO io(&workspace);
+    io.LoadBmpData({data, size});
+    const imaging::TPixelImage& image = workspace.Image();
+    if (!io.IoAborted && size > 0 && int64_t{image.Width()} * image.Height() <= MaxRewritePixels)
+        Rewrite(workspace, io, data[size - 1]);
+    return 0;
+}
