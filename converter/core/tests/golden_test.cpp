@@ -1,0 +1,302 @@
+// Whole conversions of one picture per group, compared with results worked out here: decoded
+// pixels, alpha, colour type and palette indices of every file written, not file bytes.
+//
+// The filter None runs in the program. The Super2xSaI path runs with the fake tool, whose
+// result is the picture doubled by pixel repetition and moved up two rows (where the real
+// tool puts its smoothed result), so every crop, shift, repaint and correction after the tool
+// can be checked to the pixel. The real tool has its own tests (real_tool_test.cpp).
+
+#include "test_support.h"
+
+#include "converter/core/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace convtest;
+using conversion::FilterNone;
+using conversion::FilterSuper2xSaI;
+
+enum class TGroup { Backdrop, Monster, CharSet, ChipSet };
+enum class TKind { Palette, Rgb, Rgba };
+
+struct TGoldenCase {
+    const char* Name;
+    TGroup Group;
+    int32_t Filter;
+    bool Bits24;
+    bool Correct;
+};
+
+// --- source pictures ------------------------------------------------------------------------
+
+TImg BackdropSource() {
+    TImg s(7, 5);
+    for (int32_t y = 0; y < s.H; ++y)
+        for (int32_t x = 0; x < s.W; ++x) s.At(x, y) = TableColour((x * 3 + y * 5) % 11);
+    return s;
+}
+
+TImg MonsterSource() {
+    TImg s(6, 5);
+    for (int32_t y = 0; y < s.H; ++y)
+        for (int32_t x = 0; x < s.W; ++x) s.At(x, y) = TableColour((x + 2 * y) % 9 + 20);
+    for (auto [x, y] : {std::pair{0, 0}, {0, 1}, {3, 2}, {5, 4}, {1, 3}}) s.At(x, y) = Magenta;
+    return s;
+}
+
+// Eight characters of 3 x 4 frames of 24 x 32; each frame has a magenta first row and column
+// and four quarters of colours unique within its character.
+TImg CharSetSource() {
+    TImg s(288, 256);
+    for (int32_t y = 0; y < s.H; ++y)
+        for (int32_t x = 0; x < s.W; ++x) {
+            int32_t ch = x / 72 + 4 * (y / 128), fc = (x % 72) / 24, fr = (y % 128) / 32;
+            int32_t fx = x % 24, fy = y % 32;
+            s.At(x, y) = (fx == 0 || fy == 0)
+                             ? Magenta
+                             : Rgb(40 + fc * 50 + (fx >= 12) * 20, 40 + fr * 40 + (fy >= 16) * 15,
+                                   10 + ch * 30);
+        }
+    return s;
+}
+
+// 30 x 16 tiles of one colour each, the key tile (18, 8) and three others magenta, and a marker
+// pixel at (3, 1) of every tile that shows a flip or shift.
+TImg ChipSetSource() {
+    TImg s(480, 256);
+    const std::set<std::pair<int, int>> keyTiles = {{18, 8}, {0, 0}, {25, 3}, {2, 13}};
+    for (int32_t y = 0; y < s.H; ++y)
+        for (int32_t x = 0; x < s.W; ++x) {
+            int32_t tx = x / 16, ty = y / 16;
+            uint32_t c = keyTiles.count({tx, ty}) ? Magenta : TableColour((tx * 7 + ty * 11) % 250);
+            if (x % 16 == 3 && y % 16 == 1 && c != Magenta) c = Rgb(5, 5, 250);
+            s.At(x, y) = c;
+        }
+    return s;
+}
+
+// The key colour's pixels made transparent and grey, as the magnification step leaves them
+// before doubling with the filter None.
+TImg KeyToGrey(TImg s, uint32_t key) {
+    for (size_t i = 0; i < s.C.size(); ++i)
+        if (s.C[i] == key) {
+            s.C[i] = Grey128;
+            s.A[i] = 0;
+        }
+    return s;
+}
+
+TImg Opaque(TImg s) {
+    std::fill(s.A.begin(), s.A.end(), 255);
+    return s;
+}
+
+// --- expected results -----------------------------------------------------------------------
+
+using TExpected = std::map<std::string, TImg>;
+
+TImg Relayout(const TImg& sheet, int32_t cellX, int32_t cellY) {
+    static const int32_t SourceColumn[4] = {1, 0, 1, 2};
+    static const int32_t SourceRow[4] = {2, 3, 1, 0};
+    TImg c(192, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 192; ++x)
+            c.At(x, y) = sheet.At(cellX + SourceColumn[x / 48] * 48 + x % 48,
+                                  cellY + SourceRow[y / 64] * 64 + y % 64);
+    return c;
+}
+
+std::string Piece(const std::string& folder, const char* prefix, int n) {
+    return folder + "/" + prefix + " n\xC2\xB0" + std::to_string(n) + ".png";
+}
+
+TExpected Expected(const TGoldenCase& c) {
+    TExpected out;
+    const bool tool = c.Filter == FilterSuper2xSaI;
+    switch (c.Group) {
+    case TGroup::Backdrop:
+        out["Backdrop/view.png"] = tool ? FakeTool(BackdropSource()) : Doubled(BackdropSource());
+        break;
+    case TGroup::Monster: {
+        TImg s = MonsterSource();
+        if (!tool) {
+            out["Monster/slime.png"] = Doubled(KeyToGrey(s, s.At(0, 0)));
+            break;
+        }
+        TImg r = FakeTool(s);
+        uint32_t key = r.At(0, 1);
+        for (int32_t y : {0, 1, r.H - 3, r.H - 2, r.H - 1})
+            for (int32_t x = 0; x < r.W; ++x) r.At(x, y) = key;
+        if (c.Correct) Widen(r, key);
+        out["Monster/slime.png"] = r;
+        break;
+    }
+    case TGroup::CharSet: {
+        TImg s = CharSetSource();
+        TImg sheet;
+        if (!tool) {
+            sheet = Opaque(Doubled(KeyToGrey(s, s.At(0, 0))));
+        } else {
+            TImg r = FakeTool(s);
+            uint32_t key = r.At(0, 1);
+            sheet = r;
+            for (int32_t y = 0; y < sheet.H; ++y)
+                for (int32_t x = 0; x < sheet.W; ++x)
+                    sheet.At(x, y) = y <= 3 ? key : r.At(x, y - 2);
+            sheet.At(574, 511) = key;
+            sheet.At(575, 511) = key;
+        }
+        for (int n = 0; n < 8; ++n) {
+            TImg ch = Relayout(sheet, (n % 4) * 144, (n / 4) * 256);
+            if (tool && c.Correct) Widen(ch, ch.At(0, 0));
+            out[Piece("CharSet/hero", "Character", n + 1)] = ch;
+        }
+        break;
+    }
+    case TGroup::ChipSet: {
+        TImg s = ChipSetSource();
+        TImg d = tool ? Doubled(s) : Doubled(KeyToGrey(s, s.At(296, 133)));
+        for (int n = 0; n < 16; ++n)
+            out[Piece("ChipSet/tiles", "AutoTile", n + 1)] =
+                Crop(d, (n % 4) * 96, (n / 4) * 128, 96, 128);
+        // The tileset before its crop: the doubled strips, and to their right the tool's
+        // doubled margin column in the key tile's colour.
+        TImg t(tool ? 194 : 192, 1536, s.At(294, 135));
+        for (int32_t y = 0; y < 1536; ++y)
+            for (int32_t x = 0; x < 192; ++x) t.At(x, y) = d.At(384 + 192 * (y / 512) + x, y % 512);
+        if (tool && c.Correct) Widen(t, t.At(18, 780));
+        uint32_t key = t.At(18, tool ? 780 : 782);
+        for (size_t i = 0; i < t.C.size(); ++i) t.A[i] = t.C[i] == key ? 0 : 255;
+        out["ChipSet/tiles/tiles.png"] = Crop(t, 0, 0, 192, 1536);
+        break;
+    }
+    }
+    return out;
+}
+
+TKind ExpectedKind(const TGoldenCase& c, const std::string& file, const TImg& img) {
+    // The Super2xSaI autotiles are written with the parameters of the tool's result file.
+    bool palette = c.Filter == FilterNone && !c.Bits24;
+    if (palette) return TKind::Palette;
+    if (c.Filter == FilterSuper2xSaI && file.find("AutoTile") != std::string::npos)
+        return TKind::Rgb;
+    return img.AnyTransparent() ? TKind::Rgba : TKind::Rgb;
+}
+
+// Compares a written file with its expected picture; stops at the first wrong pixel.
+void CheckFile(const fs::path& path, const TImg& want, TKind kind) {
+    auto png = ReadPng(path);
+    ASSERT_TRUE(png) << "not a PNG file";
+    ASSERT_EQ(png->W, want.W);
+    ASSERT_EQ(png->H, want.H);
+    const bool transparent = want.AnyTransparent();
+    switch (kind) {
+    case TKind::Palette:
+        ASSERT_EQ(png->ColourType, 3);
+        ASSERT_EQ(png->BitDepth, 8);
+        if (transparent) {
+            // One transparent entry, 0, for every pixel that is not opaque.
+            ASSERT_EQ(png->Trns, std::vector<uint8_t>{0});
+        } else {
+            ASSERT_TRUE(png->Trns.empty());
+        }
+        break;
+    case TKind::Rgb: ASSERT_EQ(png->ColourType, 2); break;
+    case TKind::Rgba: ASSERT_EQ(png->ColourType, 6); break;
+    }
+    std::map<uint32_t, int> indexOfColour;
+    std::map<int, uint32_t> colourOfIndex;
+    for (int32_t y = 0; y < want.H; ++y)
+        for (int32_t x = 0; x < want.W; ++x) {
+            const bool opaque = want.Alpha(x, y) == 255;
+            ASSERT_EQ(png->Alpha(x, y), opaque ? 255 : 0) << "alpha at " << x << "," << y;
+            if (kind == TKind::Palette) {
+                int index = png->Index(x, y);
+                if (!opaque) {
+                    ASSERT_EQ(index, 0) << x << "," << y;
+                    continue;
+                }
+                if (transparent) {
+                    ASSERT_NE(index, 0) << x << "," << y;
+                }
+                // One index per colour and one colour per index.
+                auto [i, newColour] = indexOfColour.emplace(want.At(x, y), index);
+                ASSERT_EQ(i->second, index) << "index at " << x << "," << y;
+                auto [j, newIndex] = colourOfIndex.emplace(index, want.At(x, y));
+                ASSERT_EQ(j->second, want.At(x, y)) << "index at " << x << "," << y;
+            }
+            ASSERT_EQ(png->Colour(x, y), want.At(x, y))
+                << "colour at " << x << "," << y << std::hex << ": " << png->Colour(x, y)
+                << " instead of " << want.At(x, y);
+        }
+}
+
+void PrintTo(const TGoldenCase& c, std::ostream* os) { *os << c.Name; }
+
+class Golden : public testing::TestWithParam<TGoldenCase> {};
+
+TEST_P(Golden, EveryOutputIsAsWorkedOut) {
+    const TGoldenCase& c = GetParam();
+    TScratch scratch;
+    std::string category;
+    switch (c.Group) {
+    case TGroup::Backdrop:
+        category = "Backdrop";
+        WritePicture(scratch.Source(category, "view.bmp"), BackdropSource());
+        break;
+    case TGroup::Monster:
+        category = "Monster";
+        WritePicture(scratch.Source(category, "slime.png"), MonsterSource());
+        break;
+    case TGroup::CharSet:
+        category = "CharSet";
+        WritePicture(scratch.Source(category, "hero.bmp"), CharSetSource());
+        break;
+    case TGroup::ChipSet:
+        category = "ChipSet";
+        WritePicture(scratch.Source(category, "tiles.png"), ChipSetSource());
+        break;
+    }
+    THarness run(scratch);
+    run.Form.Conv.ToolPath = FakeTool();
+    auto failure = run.Run(Settings(scratch, {category}, c.Filter, c.Bits24, c.Correct));
+    ASSERT_FALSE(failure) << failure->Message();
+
+    TExpected expected = Expected(c);
+    std::vector<std::string> names;
+    for (const auto& [name, img] : expected) names.push_back(name);
+    ASSERT_EQ(FilesUnder(scratch.Target), names);
+    for (const auto& [name, img] : expected) {
+        SCOPED_TRACE(name);
+        CheckFile(scratch.Target / conversion::PathFromUtf8(name), img,
+                  ExpectedKind(c, name, img));
+    }
+}
+
+const TGoldenCase GoldenCases[] = {
+    {"BackdropNonePalette", TGroup::Backdrop, FilterNone, false, true},
+    {"BackdropNone24Bits", TGroup::Backdrop, FilterNone, true, true},
+    {"BackdropTool", TGroup::Backdrop, FilterSuper2xSaI, false, true},
+    {"MonsterNonePalette", TGroup::Monster, FilterNone, false, true},
+    {"MonsterNone24Bits", TGroup::Monster, FilterNone, true, true},
+    {"MonsterToolCorrected", TGroup::Monster, FilterSuper2xSaI, false, true},
+    {"MonsterToolUncorrected", TGroup::Monster, FilterSuper2xSaI, false, false},
+    {"CharSetNonePalette", TGroup::CharSet, FilterNone, false, true},
+    {"CharSetNone24Bits", TGroup::CharSet, FilterNone, true, true},
+    {"CharSetToolCorrected", TGroup::CharSet, FilterSuper2xSaI, false, true},
+    {"CharSetToolUncorrected", TGroup::CharSet, FilterSuper2xSaI, true, false},
+    {"ChipSetNonePalette", TGroup::ChipSet, FilterNone, false, true},
+    {"ChipSetNone24Bits", TGroup::ChipSet, FilterNone, true, true},
+    {"ChipSetToolCorrected", TGroup::ChipSet, FilterSuper2xSaI, false, true},
+    {"ChipSetToolUncorrected", TGroup::ChipSet, FilterSuper2xSaI, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Groups, Golden, testing::ValuesIn(GoldenCases),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+} // namespace
