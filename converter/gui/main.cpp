@@ -20,7 +20,7 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& error) {
-            ShowException(QString::fromLocal8Bit(error.what()));
+            ShowException(QString::fromUtf8(error.what()));
         } catch (...) {
             ShowException(QString());
         }
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         form.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
-        TApplication::ShowException(QString::fromLocal8Bit(error.what()));
+        TApplication::ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
         TApplication::ShowException(QString());
     }

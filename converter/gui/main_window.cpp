@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 
 #include <filesystem>
 #include <utility>
@@ -35,12 +34,6 @@ QString FromUtf8(std::string_view text) {
 
 std::filesystem::path PathOf(const QString& text) {
     return conversion::PathFromUtf8(text.toStdString());
-}
-
-QSettings OpenSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromLatin1(SettingsOrganisation),
-                     QString::fromLatin1(SettingsApplication));
 }
 
 // The hint of the Super2xSaI options, in French as the users of the first version knew it.
@@ -72,7 +65,8 @@ TSunkenLabel* AutoLabel(const QString& text, QWidget* parent, int left, int top,
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent, std::unique_ptr<TSettingsStore> store)
+    : QWidget(parent), store_(store ? std::move(store) : std::make_unique<TUserSettings>()) {
     setObjectName(QStringLiteral("Form1"));
     CreateWidgets();
     FormCreate();
@@ -84,6 +78,7 @@ TForm1::~TForm1() {
         // end, then the next hand-off fails and the body returns. Events are processed while
         // waiting, so the worker is never waited on with this thread blocked.
         classeConv* worker = worker_;
+        disconnect(worker, nullptr, this, nullptr);
         worker->Abandon();
         if (!worker->isFinished()) {
             QEventLoop loop;
@@ -189,8 +184,8 @@ void TForm1::CreateWidgets() {
     Image1->setGeometry(411, 416, 33, 41);
     Image1->setPixmap(OrnamentPicture());
 
-    SB = Named(new TStatusBar({240, 150}, this), "SB");
-    SB->setGeometry(0, height() - StatusBarHeight, width(), StatusBarHeight);
+    SB = Named(new TStatusBar({240, 150}, StatusBarHeight, this), "SB");
+    PlaceStatusBar();
     SB->raise();
 
     Form2 = new TForm2(this);
@@ -226,11 +221,12 @@ void TForm1::FormCreate() {
     SetApplicationTitle(std::string(conversion::ApplicationTitle));
 
     // Each stored folder raises its field's change handler, which stores it again by its rules.
-    QSettings settings = OpenSettings();
-    const QVariant project = settings.value(QString::fromLatin1(ProjectSetting));
-    const QVariant target = settings.value(QString::fromLatin1(TargetSetting));
-    if (project.isValid()) RepProj->SetPath(project.toString());
-    if (target.isValid()) RepDest->SetPath(target.toString());
+    if (const auto project = store_->Read(QString::fromLatin1(ProjectSetting))) {
+        RepProj->SetPath(*project);
+    }
+    if (const auto target = store_->Read(QString::fromLatin1(TargetSetting))) {
+        RepDest->SetPath(*target);
+    }
 }
 
 conversion::TRunSettings TForm1::Snapshot() const {
@@ -390,25 +386,26 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The status bar stays on the bottom edge, over the options area when it is folded away.
-    SB->setGeometry(0, height() - StatusBarHeight, width(), StatusBarHeight);
+    PlaceStatusBar();
 }
 
 void TForm1::SetOuterHeight(int outerHeight) {
     setFixedSize(QSize(OuterWidth, outerHeight) - DesignFrame);
+    PlaceStatusBar();
+}
+
+void TForm1::PlaceStatusBar() {
+    // The status bar stays on the bottom edge, over the options area when it is folded away.
+    SB->setGeometry(0, height() - StatusBarHeight, width(), StatusBarHeight);
 }
 
 void TForm1::WriteSetting(const char* name, const QString& value) {
-    QSettings settings = OpenSettings();
-    settings.setValue(QString::fromLatin1(name), value);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        ShowMessage(QMessageBox::Critical,
-                    QStringLiteral("Cannot store the setting \"%1\" in %2.")
-                        .arg(QString::fromLatin1(name), settings.fileName()));
-        return;
+    // A store that fails is reported; the window stays usable and shows the folder anyway.
+    try {
+        store_->Write(QString::fromLatin1(name), value);
+    } catch (const std::exception& error) {
+        ShowMessage(QMessageBox::Critical, QString::fromUtf8(error.what()));
     }
-    emit SettingWritten(QString::fromLatin1(name), value);
 }
 
 void TForm1::ShowMessage(QMessageBox::Icon icon, const QString& text) {

@@ -10,6 +10,7 @@
 #include "converter/core/converter.h"
 #include "converter/core/run_settings.h"
 #include "converter/gui/instructions_window.h"
+#include "converter/gui/settings_store.h"
 #include "converter/gui/widgets.h"
 #include "converter/gui/worker_thread.h"
 
@@ -29,14 +30,6 @@ class QPushButton;
 
 namespace porteval {
 
-// Where the two folder choices are kept between sessions: organisation "Quorvast", application
-// "Ostrel", string values "Proj" and "Dest" (HKEY_CURRENT_USER\Software\Quorvast\Ostrel on
-// Windows, ~/.config/Quorvast/Ostrel.conf on Linux).
-inline constexpr const char* SettingsOrganisation = "Quorvast";
-inline constexpr const char* SettingsApplication = "Ostrel";
-inline constexpr const char* ProjectSetting = "Proj";
-inline constexpr const char* TargetSetting = "Dest";
-
 // Captions of the options button.
 inline constexpr const char* ShowOptionsCaption = "Show options";
 inline constexpr const char* MaskOptionsCaption = "Mask options";
@@ -54,8 +47,9 @@ public:
 
     // Creates the widgets and runs the creation steps: defaults, the exchange-file paths from
     // the working directory of this moment, the stored folders (which raise the change
-    // handlers). Creates the hidden instructions window too.
-    explicit TForm1(QWidget* parent = nullptr);
+    // handlers). Creates the hidden instructions window too. The folder settings are the
+    // user's own (TUserSettings) unless another store is given.
+    explicit TForm1(QWidget* parent = nullptr, std::unique_ptr<TSettingsStore> store = nullptr);
     ~TForm1() override;
 
     // --- widgets ------------------------------------------------------------------------------
@@ -132,8 +126,6 @@ public slots:
 
 signals:
     void ApplicationTitleChanged(const QString& title);
-    // A folder setting was stored.
-    void SettingWritten(const QString& name, const QString& value);
     // The worker of a run has finished (after the run's last step, and any failure report).
     void WorkerFinished();
 
@@ -145,10 +137,12 @@ private:
     void CreateWidgets();
     void FormCreate();
     void SetOuterHeight(int outerHeight);
+    void PlaceStatusBar();
     void WriteSetting(const char* name, const QString& value);
     void ShowMessage(QMessageBox::Icon icon, const QString& text);
     void WorkerEnded();
 
+    std::unique_ptr<TSettingsStore> store_;
     std::unique_ptr<conversion::TConverter> converter_;
     QPointer<classeConv> worker_;
     QString applicationTitle_;

@@ -271,28 +271,23 @@ void TProgressFill::paintEvent(QPaintEvent* event) {
 
 // --- TStatusBar --------------------------------------------------------------------------------
 
-TStatusBar::TStatusBar(const std::vector<int>& panelWidths, QWidget* parent)
-    : QWidget(parent), widths_(panelWidths) {
-    for (size_t i = 0; i < widths_.size(); ++i) {
+TStatusBar::TStatusBar(const std::vector<int>& panelWidths, int height, QWidget* parent)
+    : QWidget(parent) {
+    int left = 0;
+    for (const int width : panelWidths) {
         auto* panel = new QLabel(this);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setIndent(2);
         panel->setTextFormat(Qt::PlainText);
+        panel->setGeometry(left, 0, width, height);
         panels_.push_back(panel);
+        left += width;
     }
 }
 
 QString TStatusBar::PanelText(int panel) const { return Panel(panel)->text(); }
 
 void TStatusBar::SetPanelText(int panel, const QString& text) { Panel(panel)->setText(text); }
-
-void TStatusBar::resizeEvent(QResizeEvent* /*event*/) {
-    int left = 0;
-    for (size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i]->setGeometry(left, 0, widths_[i], height());
-        left += widths_[i];
-    }
-}
 
 // --- fonts and pictures ------------------------------------------------------------------------
 

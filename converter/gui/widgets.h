@@ -169,19 +169,15 @@ private:
 class TStatusBar : public QWidget {
     Q_OBJECT
 public:
-    TStatusBar(const std::vector<int>& panelWidths, QWidget* parent = nullptr);
+    TStatusBar(const std::vector<int>& panelWidths, int height, QWidget* parent = nullptr);
 
     int PanelCount() const { return static_cast<int>(panels_.size()); }
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
     QLabel* Panel(int panel) const { return panels_.at(static_cast<size_t>(panel)); }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     std::vector<QLabel*> panels_;
-    std::vector<int> widths_;
 };
 
 // The face font of both windows: "MS Sans Serif" at 11 pixels (8 points), or the nearest

@@ -1,0 +1,91 @@
+// The single-instance guard: in one process, and with the program itself started twice.
+
+#include "converter/gui/single_instance.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace guitest;
+using porteval::TSingleInstance;
+
+TEST(SingleInstance, ASecondGuardStandsBackAndRaisesTheFirst) {
+    const QString key = QStringLiteral("PORTEVAL-guard-test");
+    TSingleInstance first(key);
+    int raised = 0;
+    QObject::connect(&first, &TSingleInstance::RaiseRequested, [&] { ++raised; });
+    ASSERT_TRUE(first.TryBecomeFirst());
+
+    {
+        TSingleInstance second(key);
+        EXPECT_FALSE(second.TryBecomeFirst());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return raised == 1; }, 5000));
+
+    // The first keeps its place for every later start.
+    TSingleInstance third(key);
+    EXPECT_FALSE(third.TryBecomeFirst());
+    EXPECT_TRUE(WaitUntil([&] { return raised == 2; }, 5000));
+}
+
+TEST(SingleInstance, TheLockOfAnInstanceThatEndedIsTakenOver) {
+    const QString key = QStringLiteral("PORTEVAL-reuse-test");
+    {
+        TSingleInstance gone(key);
+        ASSERT_TRUE(gone.TryBecomeFirst());
+    }
+    TSingleInstance next(key);
+    EXPECT_TRUE(next.TryBecomeFirst());
+}
+
+TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
+    // Both programs share this process's sandbox: its settings, temporary folder and lock.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString program = QStringLiteral(PORTEVAL_PROGRAM);
+    const QString lockName = QFileInfo(program).completeBaseName().toUpper();
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setWorkingDirectory(QString::fromStdString(SandboxRoot().string()));
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first instance is ready once it listens for later ones.
+    const auto listening = [&] {
+        const QStringList locks =
+            QDir(QDir::tempPath()).entryList({lockName + "*.lock"}, QDir::Files);
+        if (locks.isEmpty()) return false;
+        QLocalSocket probe;
+        probe.connectToServer(QFileInfo(locks.first()).completeBaseName());
+        return probe.waitForConnected(100);
+    };
+    ASSERT_TRUE(WaitUntil(listening, 20000)) << "the first instance never got ready";
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setWorkingDirectory(QString::fromStdString(SandboxRoot().string()));
+    QElapsedTimer clock;
+    clock.start();
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForFinished(15000)) << "the second instance kept running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    // The first one is not disturbed.
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,348 @@
+// The main window and the instructions window without a run: widgets, defaults, handlers and
+// the folder settings.
+
+#include "converter/gui/main_window.h"
+#include "test_support.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace guitest;
+using porteval::TForm1;
+
+class WindowTest : public testing::Test {
+protected:
+    // A window over in-memory settings holding `stored`.
+    std::unique_ptr<TForm1> MakeForm(std::map<QString, QString> stored = {}) {
+        auto store = std::make_unique<TMemorySettings>();
+        store->Values = std::move(stored);
+        settings = store.get();
+        auto form = std::make_unique<TForm1>(nullptr, std::move(store));
+        form->MessageBox = [this](QMessageBox::Icon, const QString&, const QString& text) {
+            messages.push_back(text);
+        };
+        return form;
+    }
+
+    TMemorySettings* settings = nullptr;
+    std::vector<QString> messages;
+};
+
+QString CaptionOf(const QWidget* widget) {
+    if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    return QString();
+}
+
+TEST_F(WindowTest, FirstStartShowsTheDefaults) {
+    auto form = MakeForm();
+
+    EXPECT_EQ(form->windowTitle(), "Porteval 1.0 by Varnock");
+    EXPECT_EQ(form->ApplicationTitle(), "Porteval");
+    EXPECT_TRUE(form->RepProj->Path().isEmpty());
+    EXPECT_TRUE(form->RepDest->Path().isEmpty());
+    EXPECT_TRUE(form->RepProj->Line()->isReadOnly());
+    for (int i = 0; i < form->Dossiers->Count(); ++i) {
+        const QString name = form->Dossiers->Item(i)->text();
+        EXPECT_EQ(form->Dossiers->Checked(i), name == "CharSet" || name == "ChipSet") << i;
+    }
+    EXPECT_EQ(form->RGLissage->ItemIndex(), 0);
+    EXPECT_FALSE(form->AucunOptions->Checked(0));
+    EXPECT_TRUE(form->AucunOptions->isEnabled());
+    EXPECT_TRUE(form->Super2xSaiOptions->Checked(0));
+    EXPECT_FALSE(form->Super2xSaiOptions->isEnabled());
+    EXPECT_EQ(form->SB->PanelText(0), "Ready");
+    EXPECT_EQ(form->SB->PanelText(1), "");
+    EXPECT_EQ(form->LblAvTotal->text(), "Total progress :");
+    EXPECT_EQ(form->PB1->Text(), "0%");
+    EXPECT_EQ(form->PB2->Text(), "0%");
+    // Options folded away.
+    EXPECT_EQ(form->OuterSize(), QSize(465, 319));
+    EXPECT_EQ(form->size(), QSize(458, 290));
+    EXPECT_EQ(form->BtnOptions->text(), "Show options");
+    EXPECT_FALSE(form->Running());
+    EXPECT_FALSE(form->Form2->isVisible());
+    // Nothing stored, nothing written.
+    EXPECT_TRUE(settings->Writes.empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, WidgetsSitAtTheirPlacesWithTheirCaptions) {
+    auto form = MakeForm();
+    form->show();
+    form->BtnOptionsClick(); // unfolded, so the status bar sits at the bottom of the options
+    struct Case {
+        const char* Name;
+        QRect Place; // an empty size: a label that takes the size of its text
+        const char* Caption;
+    };
+    const Case cases[] = {
+        {"LMDGroupBox2", {8, 5, 329, 57}, "Project folder (which contains resources to convert) : "},
+        {"RepProj", {8, 24, 313, 21}, ""},
+        {"LMDGroupBox1", {8, 71, 329, 57}, "Target folder (where resources will be saved) : "},
+        {"RepDest", {8, 24, 313, 21}, ""},
+        {"RGLissage", {344, 5, 105, 57}, "Filter : "},
+        {"BtnInstr", {350, 88, 92, 25}, "Read me"},
+        {"LMDLabel1", {8, 150, 0, 0}, "Current folder progress :"},
+        {"PB1", {8, 166, 441, 20}, ""},
+        {"LblAvTotal", {8, 193, 0, 0}, "Total progress :"},
+        {"PB2", {8, 209, 441, 20}, ""},
+        {"BtnOptions", {8, 241, 121, 25}, "Mask options"},
+        {"BtnCommencer", {248, 241, 97, 25}, "Start"},
+        {"BtnQuitter", {352, 241, 97, 25}, "Quit"},
+        {"SB", {0, 461, 458, 19}, ""},
+        {"LMDDrawEdge1", {8, 283, 442, 2}, ""},
+        {"LMDLabel3", {204, 289, 0, 0}, "Options : "},
+        {"Dossiers", {8, 304, 441, 97}, "Select which resources you want to convert : "},
+        {"LMDButton1", {399, 364, 49, 17}, "All"},
+        {"LMDButton3", {399, 383, 49, 17}, "None"},
+        {"Super2xSaiOptions", {8, 408, 220, 49}, "Super2xSaI : "},
+        {"AucunOptions", {240, 408, 169, 49}, "No filter : "},
+        {"Image1", {411, 416, 33, 41}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.Name));
+        ASSERT_NE(widget, nullptr) << c.Name;
+        if (c.Place.isEmpty()) {
+            EXPECT_EQ(widget->pos(), c.Place.topLeft()) << c.Name;
+        } else {
+            EXPECT_EQ(widget->geometry(), c.Place) << c.Name;
+        }
+        EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(c.Caption)) << c.Name;
+    }
+
+    EXPECT_EQ(form->RepProj->BrowseButton()->width(), 18);
+    EXPECT_FALSE(form->LMDDrawEdge1->isEnabled());
+    EXPECT_EQ(form->RGLissage->Item(0)->text(), "None");
+    EXPECT_EQ(form->RGLissage->Item(1)->text(), "Super2xSaI");
+    EXPECT_EQ(form->Super2xSaiOptions->Item(0)->text(),
+              "Correct transparency problems                (May be very slow)");
+    EXPECT_EQ(form->AucunOptions->Item(0)->text(), "Convert colors to 24 bits");
+    EXPECT_EQ(form->SB->Panel(0)->width(), 240);
+    EXPECT_EQ(form->SB->Panel(1)->width(), 150);
+
+    // Sixteen categories in table order, column by column in four columns.
+    const QStringList names{"Backdrop", "Battle",    "Battle2", "BattleCharSet",
+                            "BattleWeapon", "CharSet", "ChipSet", "FaceSet",
+                            "Frame",    "GameOver",  "Monster", "Panorama",
+                            "Picture",  "System",    "System2", "Title"};
+    ASSERT_EQ(form->Dossiers->Count(), 16);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(form->Dossiers->Item(i)->text(), names[i]);
+        const QPoint at = form->Dossiers->Item(i)->pos();
+        const QPoint first = form->Dossiers->Item((i / 4) * 4)->pos();
+        EXPECT_EQ(at.x(), first.x()) << i;                   // one column per four items
+        if (i % 4 != 0) {
+            EXPECT_GT(at.y(), first.y()) << i; // going down the column
+        }
+        if (i >= 4) {
+            EXPECT_GT(at.x(), form->Dossiers->Item(i - 4)->x()) << i;
+        }
+    }
+
+    const QStringList hint = form->Super2xSaiOptions->toolTip().split('\n');
+    ASSERT_EQ(hint.size(), 10);
+    EXPECT_EQ(hint.first(), "Cette option marche uniquement avec :");
+    EXPECT_EQ(hint.last(), "soit transparent (sauf pour les Chipsets)");
+
+    const QImage picture = form->Image1->pixmap().toImage();
+    EXPECT_EQ(picture.size(), QSize(33, 41));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);       // the key colour is transparent
+    EXPECT_EQ(qAlpha(picture.pixel(16, 20)), 255);   // the figure is not
+}
+
+TEST_F(WindowTest, FilterSwitchesTheOptionGroupsAndKeepsTheTicks) {
+    auto form = MakeForm();
+    for (const bool correct : {false, true}) {
+        for (const bool bits24 : {false, true}) {
+            form->Super2xSaiOptions->SetChecked(0, correct);
+            form->AucunOptions->SetChecked(0, bits24);
+
+            form->RGLissage->Item(1)->click();
+            EXPECT_EQ(form->RGLissage->ItemIndex(), 1);
+            EXPECT_TRUE(form->Super2xSaiOptions->isEnabled());
+            EXPECT_FALSE(form->AucunOptions->isEnabled());
+            EXPECT_EQ(form->Super2xSaiOptions->Checked(0), correct);
+            EXPECT_EQ(form->AucunOptions->Checked(0), bits24);
+
+            form->RGLissage->Item(0)->click();
+            EXPECT_FALSE(form->Super2xSaiOptions->isEnabled());
+            EXPECT_TRUE(form->AucunOptions->isEnabled());
+            EXPECT_EQ(form->Super2xSaiOptions->Checked(0), correct);
+            EXPECT_EQ(form->AucunOptions->Checked(0), bits24);
+            EXPECT_EQ(form->Snapshot().Filter, 0);
+        }
+    }
+}
+
+TEST_F(WindowTest, OptionsButtonAlternatesAndTheStatusBarFollowsTheBottomEdge) {
+    auto form = MakeForm();
+    const int heights[] = {509, 319, 509, 319};
+    const char* captions[] = {"Mask options", "Show options", "Mask options", "Show options"};
+    for (int click = 0; click < 4; ++click) {
+        form->BtnOptions->click();
+        EXPECT_EQ(form->OuterSize(), QSize(465, heights[click])) << click;
+        EXPECT_EQ(form->BtnOptions->text(), captions[click]) << click;
+        EXPECT_EQ(form->SB->geometry().bottom(), form->height() - 1) << click;
+    }
+}
+
+TEST_F(WindowTest, AllAndNoneTickEveryCategory) {
+    auto form = MakeForm();
+    form->LMDButton1->click();
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(form->Dossiers->Checked(i)) << i;
+    EXPECT_TRUE(form->Snapshot().Ticked[15]);
+    form->LMDButton3->click();
+    for (int i = 0; i < 16; ++i) EXPECT_FALSE(form->Dossiers->Checked(i)) << i;
+}
+
+TEST_F(WindowTest, StoredFoldersAreShownAndWrittenBackByTheirRules) {
+    TScratch scratch;
+    const QString removed = ToQString(scratch.Root / "removed");
+    struct Case {
+        const char* What;
+        std::map<QString, QString> Stored;
+        QString Project, Target;
+        std::vector<QString> Writes;
+    };
+    const Case cases[] = {
+        {"project that exists", {{"Proj", scratch.ProjectText()}, {"Dest", scratch.TargetText()}},
+         scratch.ProjectText(), scratch.TargetText(),
+         {"Proj=" + scratch.ProjectText(), "Dest=" + scratch.TargetText()}},
+        {"project removed since", {{"Proj", removed}, {"Dest", scratch.TargetText()}}, removed,
+         scratch.TargetText(), {"Dest=" + scratch.TargetText()}},
+        {"target only, which need not exist", {{"Dest", removed}}, "", removed,
+         {"Dest=" + removed}},
+    };
+    for (const Case& c : cases) {
+        auto form = MakeForm(c.Stored);
+        EXPECT_EQ(form->RepProj->Path(), c.Project) << c.What;
+        EXPECT_EQ(form->RepDest->Path(), c.Target) << c.What;
+        EXPECT_EQ(settings->Writes, c.Writes) << c.What;
+        EXPECT_EQ(form->Snapshot().ProjectFolder.string(), c.Project.toStdString()) << c.What;
+    }
+}
+
+TEST_F(WindowTest, ChosenFoldersRaiseTheChangeHandlers) {
+    TScratch scratch;
+    auto form = MakeForm();
+    std::vector<QString> starts;
+    QString next;
+    for (porteval::TFolderEdit* field : {form->RepProj, form->RepDest}) {
+        field->ChooseFolder = [&](QWidget*, const QString& start) {
+            starts.push_back(start);
+            return next;
+        };
+    }
+
+    next = scratch.ProjectText();
+    form->RepProj->BrowseButton()->click();
+    EXPECT_EQ(form->RepProj->Path(), scratch.ProjectText());
+    next = ToQString(scratch.Root / "gone"); // a folder removed before it was chosen
+    form->RepProj->BrowseButton()->click();
+    EXPECT_EQ(form->RepProj->Path(), next);
+    next.clear(); // the chooser was cancelled
+    form->RepProj->BrowseButton()->click();
+    EXPECT_EQ(form->RepProj->Path(), ToQString(scratch.Root / "gone"));
+
+    next = ToQString(scratch.Root / "new target");
+    form->RepDest->BrowseButton()->click();
+
+    // The chooser starts at the folder chosen last; the project is stored only while it exists.
+    EXPECT_EQ(starts, (std::vector<QString>{"", scratch.ProjectText(),
+                                            ToQString(scratch.Root / "gone"), ""}));
+    EXPECT_EQ(settings->Writes, (std::vector<QString>{"Proj=" + scratch.ProjectText(),
+                                                       "Dest=" + next}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, FailureToStoreASettingIsShownAndTheWindowStaysUsable) {
+    TScratch scratch;
+    auto form = MakeForm();
+    settings->FailWrites = true;
+    form->RepDest->ChooseFolder = [&](QWidget*, const QString&) { return scratch.TargetText(); };
+    form->RepDest->BrowseButton()->click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("\"Dest\"")) << messages[0].toStdString();
+    EXPECT_EQ(form->RepDest->Path(), scratch.TargetText());
+    EXPECT_TRUE(form->RepDest->isEnabled());
+    EXPECT_TRUE(form->BtnCommencer->isEnabled());
+}
+
+TEST_F(WindowTest, UserSettingsLiveUnderQuorvastOstrel) {
+    ClearSettings();
+    TScratch scratch;
+    StoreSetting("Proj", scratch.ProjectText());
+    {
+        TForm1 form; // the user's own settings
+        EXPECT_EQ(form.RepProj->Path(), scratch.ProjectText());
+        form.RepDest->ChooseFolder = [&](QWidget*, const QString&) { return scratch.TargetText(); };
+        form.RepDest->BrowseButton()->click();
+    }
+    EXPECT_EQ(StoredSetting("Dest").toString(), scratch.TargetText());
+    EXPECT_EQ(StoredSetting("Proj").toString(), scratch.ProjectText());
+    const QSettings native(QSettings::NativeFormat, QSettings::UserScope, "Quorvast", "Ostrel");
+    EXPECT_TRUE(native.fileName().startsWith(QString::fromStdString(SandboxRoot().string())))
+        << native.fileName().toStdString();
+    ClearSettings();
+}
+
+TEST_F(WindowTest, ReadMeShowsTheInstructionsUntilOk) {
+    auto form = MakeForm();
+    porteval::TForm2* instructions = form->Form2;
+    EXPECT_EQ(instructions->windowTitle(), "Instructions");
+    EXPECT_EQ(instructions->size(), QSize(466, 473));
+
+    const QString text = instructions->LMDSimpleLabel1->text();
+    EXPECT_TRUE(text.startsWith("This program allows you to convert your RM2000 and RM2003 "
+                                "project's resources into RPG Maker XP resources.\n\nHow to use "
+                                "it :\n\n1) Select the folder"));
+    EXPECT_TRUE(text.contains("\n                           (If you choose this filter, you "
+                              "should keep selected the option \n"));
+    EXPECT_TRUE(text.contains("else on your PC, as it uses a lot of CPU time, to prevent any "
+                              "crash.\n\n"));
+    // The text, then each credit line after a blank line.
+    const QStringList lines = text.split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[lines.size() - 5], "else on your PC, as it uses a lot of CPU time, to prevent "
+                                       "any crash.");
+    EXPECT_TRUE(lines[lines.size() - 4].isEmpty());
+    EXPECT_TRUE(lines[lines.size() - 3].startsWith("Porteval"));
+    EXPECT_TRUE(lines[lines.size() - 2].isEmpty());
+    EXPECT_TRUE(lines[lines.size() - 1].contains("Super2xSaI"));
+    EXPECT_TRUE(lines[lines.size() - 1].contains("Derek Liauw Kie Fa"));
+    EXPECT_EQ(instructions->LMDSimpleLabel6->text(), "Download RPG Maker XP in good french ");
+    EXPECT_EQ(instructions->LMDSimpleLabel7->text(), "HERE");
+
+    std::vector<QUrl> opened;
+    instructions->OpenUrl = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    bool wasModal = false;
+    QTimer::singleShot(0, instructions, [&] {
+        wasModal = instructions->isVisible() && instructions->isModal();
+        instructions->LMDSimpleLabel7Click();
+        instructions->LMDButton1->click();
+    });
+    form->BtnInstr->click(); // returns when OK has closed the window
+    EXPECT_TRUE(wasModal);
+    EXPECT_FALSE(instructions->isVisible());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].scheme(), "https");
+    EXPECT_TRUE(form->BtnCommencer->isEnabled());
+}
+
+} // namespace
