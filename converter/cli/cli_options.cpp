@@ -35,8 +35,8 @@ std::array<bool, CategoryCount> ParseCategories(const std::string& value) {
                 std::string known;
                 for (const auto& category : Categories)
                     known += (known.empty() ? "" : ", ") + std::string(category.Name);
-                throw std::invalid_argument("unknown category \"" + name + "\" (categories: " +
-                                            known + ")");
+                throw std::invalid_argument("unknown category \"" + name +
+                                            "\" (categories: " + known + ")");
             }
             ticked[*index] = true;
         }

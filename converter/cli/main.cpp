@@ -56,8 +56,7 @@ int Run(const porteval_cli::TCliOptions& options) {
 
     if (worker.Failure()) return ExitFailure; // the view has reported it
     if (Interrupted.load()) {
-        std::fprintf(stderr, "porteval-cli: interrupted after %d files\n",
-                     view.FilesStarted());
+        std::fprintf(stderr, "porteval-cli: interrupted after %d files\n", view.FilesStarted());
         return ExitInterrupted;
     }
     std::printf("%d files converted into %s\n", view.FilesStarted(),
@@ -73,8 +72,7 @@ int main(int argc, char** argv) {
     try {
         options = porteval_cli::ParseCommandLine(arguments);
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "porteval-cli: %s\n\n%s", e.what(),
-                     porteval_cli::UsageText().c_str());
+        std::fprintf(stderr, "porteval-cli: %s\n\n%s", e.what(), porteval_cli::UsageText().c_str());
         return ExitUsage;
     }
     if (options.Help) {

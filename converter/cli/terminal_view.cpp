@@ -69,7 +69,8 @@ void TTerminalView::DrawBar() {
     if (file.size() > room) {
         // Keep the end of the name, which tells files apart; never cut a UTF-8 sequence.
         size_t cut = file.size() - room + (room > 3 ? 3 : 0);
-        while (cut < file.size() && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80) ++cut;
+        while (cut < file.size() && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80)
+            ++cut;
         file = (room > 3 ? "..." : "") + file.substr(cut);
     }
     line += file;
@@ -86,7 +87,9 @@ void TTerminalView::EndBarLine() {
     }
 }
 
-void TTerminalView::RunEnded() { EndBarLine(); }
+void TTerminalView::RunEnded() {
+    EndBarLine();
+}
 
 void TTerminalView::ReportFailure(const conversion::TConversionFailure& failure) {
     EndBarLine();

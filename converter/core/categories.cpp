@@ -6,10 +6,14 @@ namespace conversion {
 
 std::string_view GroupTag(TCategoryGroup group) {
     switch (group) {
-    case TCategoryGroup::Charset: return TagCharset;
-    case TCategoryGroup::Chipset: return TagChipset;
-    case TCategoryGroup::OthersWithoutTransp: return TagOthersWithoutTransp;
-    case TCategoryGroup::OthersWithTransp: return TagOthersWithTransp;
+    case TCategoryGroup::Charset:
+        return TagCharset;
+    case TCategoryGroup::Chipset:
+        return TagChipset;
+    case TCategoryGroup::OthersWithoutTransp:
+        return TagOthersWithoutTransp;
+    case TCategoryGroup::OthersWithTransp:
+        return TagOthersWithTransp;
     }
     return {};
 }

@@ -12,8 +12,8 @@
 namespace conversion {
 
 enum class TCategoryGroup : uint8_t {
-    Charset,          // character sets, tag "Charset"
-    Chipset,          // chip sets, tag "Chipset"
+    Charset,             // character sets, tag "Charset"
+    Chipset,             // chip sets, tag "Chipset"
     OthersWithoutTransp, // tag "AutresSansTransp"
     OthersWithTransp,    // tag "AutresAvecTransp"
 };

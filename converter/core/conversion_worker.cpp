@@ -171,7 +171,9 @@ void TConversionWorker::ConvertOtherFileWithoutTransp() {
     ConvertOtherFile(TagOthersWithoutTransp, false);
 }
 
-void TConversionWorker::ConvertOtherFileWithTransp() { ConvertOtherFile(TagOthersWithTransp, true); }
+void TConversionWorker::ConvertOtherFileWithTransp() {
+    ConvertOtherFile(TagOthersWithTransp, true);
+}
 
 void TConversionWorker::FinishRun() {
     form_.PB1.ResetPercent();

@@ -45,9 +45,8 @@ public:
     // `startDirectory` is the working directory of the moment (the exchange files and the
     // tool's working directory stay there for the converter's lifetime). `view` must outlive
     // the converter.
-    explicit TConverter(TConversionView& view,
-                        const std::filesystem::path& startDirectory =
-                            std::filesystem::current_path());
+    explicit TConverter(TConversionView& view, const std::filesystem::path& startDirectory =
+                                                   std::filesystem::current_path());
     TConverter(const TConverter&) = delete;
     TConverter& operator=(const TConverter&) = delete;
 

@@ -48,8 +48,7 @@ std::vector<std::filesystem::path> ListPictureFiles(const std::filesystem::path&
         auto name = entry.path().filename();
         if (IsPictureFileName(name)) names.push_back(name);
     }
-    if (ec)
-        throw TConversionError("Cannot read folder " + Quoted(folder) + ": " + ec.message());
+    if (ec) throw TConversionError("Cannot read folder " + Quoted(folder) + ": " + ec.message());
     std::sort(names.begin(), names.end(), LessByName);
     return names;
 }
@@ -67,10 +66,9 @@ std::optional<std::filesystem::path> FindSubfolder(const std::filesystem::path& 
         if (EqualsNoCase(Utf8FromPath(it->path().filename()), name)) matches.push_back(it->path());
     }
     if (matches.empty()) return std::nullopt;
-    return *std::min_element(matches.begin(), matches.end(),
-                             [](const auto& a, const auto& b) {
-                                 return LessByName(a.filename(), b.filename());
-                             });
+    return *std::min_element(matches.begin(), matches.end(), [](const auto& a, const auto& b) {
+        return LessByName(a.filename(), b.filename());
+    });
 }
 
 void TFileList::SetFolder(const std::filesystem::path& folder) {

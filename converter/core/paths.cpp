@@ -21,12 +21,15 @@ std::string DropLastCharacters(std::string_view text, size_t count) {
         if (end == 0) return {};
         --end;
         // Step back over UTF-8 continuation bytes to the start of the code point.
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
     }
     return std::string(text.substr(0, end));
 }
 
-static char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+static char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);
@@ -35,9 +38,9 @@ std::string AsciiLower(std::string_view text) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
 }
 
 bool LessNoCase(std::string_view a, std::string_view b) {
@@ -51,7 +54,9 @@ bool LessNoCase(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + Utf8FromPath(path) + "\""; }
+std::string Quoted(const std::filesystem::path& path) {
+    return "\"" + Utf8FromPath(path) + "\"";
+}
 
 std::string TConversionFailure::Message() const {
     if (File.empty()) return Reason;

@@ -18,7 +18,9 @@ extern char** environ;
 
 namespace conversion {
 
-std::vector<std::string> ToolArguments() { return {"temp.bmp", "Result.bmp", "-e", "3"}; }
+std::vector<std::string> ToolArguments() {
+    return {"temp.bmp", "Result.bmp", "-e", "3"};
+}
 
 std::string QuoteWindowsArgument(std::string_view argument) {
     if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
@@ -51,7 +53,8 @@ TExitStatus RunProgram(const std::filesystem::path& program,
                        const std::vector<std::string>& arguments,
                        const std::filesystem::path& workingDirectory) {
     std::string commandLine = QuoteWindowsArgument(Utf8FromPath(program));
-    for (const auto& argument : arguments) commandLine += " " + QuoteWindowsArgument(argument);
+    for (const auto& argument : arguments)
+        commandLine += " " + QuoteWindowsArgument(argument);
     std::wstring wideCommandLine = PathFromUtf8(commandLine).wstring();
     std::wstring wideProgram = program.wstring();
     std::wstring wideDirectory = workingDirectory.wstring();
@@ -59,10 +62,9 @@ TExitStatus RunProgram(const std::filesystem::path& program,
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr,
-                        wideDirectory.empty() ? nullptr : wideDirectory.c_str(), &startup,
-                        &process))
+    if (!CreateProcessW(
+            wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+            nullptr, wideDirectory.empty() ? nullptr : wideDirectory.c_str(), &startup, &process))
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -93,9 +95,11 @@ TExitStatus RunProgram(const std::filesystem::path& program,
     std::string programName = program.string();
     std::vector<std::string> argStrings;
     argStrings.push_back(programName);
-    for (const auto& argument : arguments) argStrings.push_back(PathFromUtf8(argument).string());
+    for (const auto& argument : arguments)
+        argStrings.push_back(PathFromUtf8(argument).string());
     std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
+    for (auto& s : argStrings)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -194,8 +198,8 @@ void TToolRunner::Run() {
     try {
         status = RunProgram(tool, ToolArguments(), WorkingDirectory);
     } catch (const std::system_error& e) {
-        throw TToolError("The Super2xSaI tool " + Quoted(tool) + " cannot be started: " +
-                         e.code().message());
+        throw TToolError("The Super2xSaI tool " + Quoted(tool) +
+                         " cannot be started: " + e.code().message());
     }
     if (!status.Exited)
         throw TToolError("The Super2xSaI tool " + Quoted(tool) + " was ended by signal " +

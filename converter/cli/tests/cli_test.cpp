@@ -32,7 +32,8 @@ std::string ReadText(const fs::path& path) {
 
 std::string ShellQuoted(const std::string& text) {
     std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -52,9 +53,10 @@ protected:
 
     // Runs porteval-cli with `arguments` in the folder "work" (its start-up folder).
     TOutcome Run(const std::vector<std::string>& arguments) {
-        std::string command = "cd " + ShellQuoted((root_ / "work").string()) + " && " +
-                              ShellQuoted(PORTEVAL_CLI);
-        for (const auto& a : arguments) command += " " + ShellQuoted(a);
+        std::string command =
+            "cd " + ShellQuoted((root_ / "work").string()) + " && " + ShellQuoted(PORTEVAL_CLI);
+        for (const auto& a : arguments)
+            command += " " + ShellQuoted(a);
         command += " >" + ShellQuoted((root_ / "out.txt").string()) + " 2>" +
                    ShellQuoted((root_ / "err.txt").string()) + " </dev/null";
         TOutcome outcome;
@@ -93,7 +95,8 @@ protected:
 TEST_F(CliTest, HelpExplainsTheCommandLine) {
     auto outcome = Run({"--help"});
     EXPECT_EQ(outcome.Status, 0);
-    EXPECT_NE(outcome.Out.find("Usage: porteval-cli --project DIR --target DIR"), std::string::npos);
+    EXPECT_NE(outcome.Out.find("Usage: porteval-cli --project DIR --target DIR"),
+              std::string::npos);
     EXPECT_NE(outcome.Out.find("--no-correct-transparency"), std::string::npos);
     EXPECT_TRUE(outcome.Err.empty());
 }
@@ -126,8 +129,10 @@ TEST_F(CliTest, ConvertsTheChosenCategoriesInTableOrderWithPlainLines) {
     arguments.insert(arguments.end(), {"--categories", "monster, BACKDROP", "--24bit"});
     auto outcome = Run(arguments);
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
-    EXPECT_EQ(outcome.Out, "  0% Backdrop/Field.bmp\n 33% Backdrop/sky.PNG\n 67% Monster/slime.bmp\n"
-                           "3 files converted into \"" + target_.string() + "\"\n");
+    EXPECT_EQ(outcome.Out,
+              "  0% Backdrop/Field.bmp\n 33% Backdrop/sky.PNG\n 67% Monster/slime.bmp\n"
+              "3 files converted into \"" +
+                  target_.string() + "\"\n");
     EXPECT_TRUE(fs::exists(target_ / "Backdrop" / "sky.png"));
     EXPECT_TRUE(fs::exists(target_ / "Backdrop" / "Field.png"));
     EXPECT_TRUE(fs::exists(target_ / "Monster" / "slime.png"));

@@ -37,15 +37,18 @@ struct TGoldenCase {
 TImg BackdropSource() {
     TImg s(7, 5);
     for (int32_t y = 0; y < s.H; ++y)
-        for (int32_t x = 0; x < s.W; ++x) s.At(x, y) = TableColour((x * 3 + y * 5) % 11);
+        for (int32_t x = 0; x < s.W; ++x)
+            s.At(x, y) = TableColour((x * 3 + y * 5) % 11);
     return s;
 }
 
 TImg MonsterSource() {
     TImg s(6, 5);
     for (int32_t y = 0; y < s.H; ++y)
-        for (int32_t x = 0; x < s.W; ++x) s.At(x, y) = TableColour((x + 2 * y) % 9 + 20);
-    for (auto [x, y] : {std::pair{0, 0}, {0, 1}, {3, 2}, {5, 4}, {1, 3}}) s.At(x, y) = Magenta;
+        for (int32_t x = 0; x < s.W; ++x)
+            s.At(x, y) = TableColour((x + 2 * y) % 9 + 20);
+    for (auto [x, y] : {std::pair{0, 0}, {0, 1}, {3, 2}, {5, 4}, {1, 3}})
+        s.At(x, y) = Magenta;
     return s;
 }
 
@@ -57,10 +60,9 @@ TImg CharSetSource() {
         for (int32_t x = 0; x < s.W; ++x) {
             int32_t ch = x / 72 + 4 * (y / 128), fc = (x % 72) / 24, fr = (y % 128) / 32;
             int32_t fx = x % 24, fy = y % 32;
-            s.At(x, y) = (fx == 0 || fy == 0)
-                             ? Magenta
-                             : Rgb(40 + fc * 50 + (fx >= 12) * 20, 40 + fr * 40 + (fy >= 16) * 15,
-                                   10 + ch * 30);
+            s.At(x, y) = (fx == 0 || fy == 0) ? Magenta
+                                              : Rgb(40 + fc * 50 + (fx >= 12) * 20,
+                                                    40 + fr * 40 + (fy >= 16) * 15, 10 + ch * 30);
         }
     return s;
 }
@@ -131,7 +133,8 @@ TExpected Expected(const TGoldenCase& c) {
         TImg r = FakeTool(s);
         uint32_t key = r.At(0, 1);
         for (int32_t y : {0, 1, r.H - 3, r.H - 2, r.H - 1})
-            for (int32_t x = 0; x < r.W; ++x) r.At(x, y) = key;
+            for (int32_t x = 0; x < r.W; ++x)
+                r.At(x, y) = key;
         if (c.Correct) Widen(r, key);
         out["Monster/slime.png"] = r;
         break;
@@ -168,10 +171,12 @@ TExpected Expected(const TGoldenCase& c) {
         // doubled margin column in the key tile's colour.
         TImg t(tool ? 194 : 192, 1536, s.At(294, 135));
         for (int32_t y = 0; y < 1536; ++y)
-            for (int32_t x = 0; x < 192; ++x) t.At(x, y) = d.At(384 + 192 * (y / 512) + x, y % 512);
+            for (int32_t x = 0; x < 192; ++x)
+                t.At(x, y) = d.At(384 + 192 * (y / 512) + x, y % 512);
         if (tool && c.Correct) Widen(t, t.At(18, 780));
         uint32_t key = t.At(18, tool ? 780 : 782);
-        for (size_t i = 0; i < t.C.size(); ++i) t.A[i] = t.C[i] == key ? 0 : 255;
+        for (size_t i = 0; i < t.C.size(); ++i)
+            t.A[i] = t.C[i] == key ? 0 : 255;
         out["ChipSet/tiles/tiles.png"] = Crop(t, 0, 0, 192, 1536);
         break;
     }
@@ -206,8 +211,12 @@ void CheckFile(const fs::path& path, const TImg& want, TKind kind) {
             ASSERT_TRUE(png->Trns.empty());
         }
         break;
-    case TKind::Rgb: ASSERT_EQ(png->ColourType, 2); break;
-    case TKind::Rgba: ASSERT_EQ(png->ColourType, 6); break;
+    case TKind::Rgb:
+        ASSERT_EQ(png->ColourType, 2);
+        break;
+    case TKind::Rgba:
+        ASSERT_EQ(png->ColourType, 6);
+        break;
     }
     std::map<uint32_t, int> indexOfColour;
     std::map<int, uint32_t> colourOfIndex;
@@ -236,7 +245,9 @@ void CheckFile(const fs::path& path, const TImg& want, TKind kind) {
         }
 }
 
-void PrintTo(const TGoldenCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TGoldenCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class Golden : public testing::TestWithParam<TGoldenCase> {};
 
@@ -269,12 +280,12 @@ TEST_P(Golden, EveryOutputIsAsWorkedOut) {
 
     TExpected expected = Expected(c);
     std::vector<std::string> names;
-    for (const auto& [name, img] : expected) names.push_back(name);
+    for (const auto& [name, img] : expected)
+        names.push_back(name);
     ASSERT_EQ(FilesUnder(scratch.Target), names);
     for (const auto& [name, img] : expected) {
         SCOPED_TRACE(name);
-        CheckFile(scratch.Target / conversion::PathFromUtf8(name), img,
-                  ExpectedKind(c, name, img));
+        CheckFile(scratch.Target / conversion::PathFromUtf8(name), img, ExpectedKind(c, name, img));
     }
 }
 

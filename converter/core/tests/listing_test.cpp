@@ -91,8 +91,8 @@ TEST(ProgressMeter, FollowsTheMeterRules) {
     EXPECT_EQ(meter.Percent(), 100);
     meter.SetValue(-5);
     EXPECT_EQ(meter.Value(), 0);
-    const std::pair<int32_t, int32_t> rounding[] = {{1, 3}, {2, 7}, {1, 8}, {3, 8}, {1, 200},
-                                                     {1, 201}, {199, 200}, {7, 7}};
+    const std::pair<int32_t, int32_t> rounding[] = {{1, 3},   {2, 7},   {1, 8},     {3, 8},
+                                                    {1, 200}, {1, 201}, {199, 200}, {7, 7}};
     const int32_t expected[] = {33, 29, 13, 38, 1, 0, 100, 100};
     for (size_t i = 0; i < std::size(rounding); ++i) {
         meter.SetMaximum(rounding[i].second);
@@ -111,7 +111,8 @@ TEST(ProgressMeter, FollowsTheMeterRules) {
 TEST(RunSettings, DefaultsAreTheWindowsFirstStart) {
     conversion::TRunSettings settings;
     for (int32_t i = 0; i < conversion::CategoryCount; ++i)
-        EXPECT_EQ(settings.Ticked[i], i == conversion::CharSetIndex || i == conversion::ChipSetIndex)
+        EXPECT_EQ(settings.Ticked[i],
+                  i == conversion::CharSetIndex || i == conversion::ChipSetIndex)
             << conversion::Categories[i].Name;
     EXPECT_EQ(settings.Filter, conversion::FilterNone);
     EXPECT_FALSE(settings.ConvertTo24Bits);
@@ -132,7 +133,8 @@ TEST(RunSettings, RefusesEmptyFoldersAndATargetThatIsTheProject) {
         {scratch.Project, "", "No target folder"},
         {scratch.Project, scratch.Project, "The target folder is the project folder"},
         {scratch.Project, scratch.Project / "", "The target folder is the project folder"},
-        {scratch.Project, scratch.Project / "sub" / "..", "The target folder is the project folder"},
+        {scratch.Project, scratch.Project / "sub" / "..",
+         "The target folder is the project folder"},
         {scratch.Project, scratch.Root / "link", "The target folder is the project folder"},
         {scratch.Project, scratch.Project / "sub", nullptr},
         {scratch.Project, scratch.Root / "new" / "folder", nullptr},
@@ -154,11 +156,14 @@ TEST(RunSettings, RefusesEmptyFoldersAndATargetThatIsTheProject) {
 TEST(OutputNames, UseTheDegreeSignInTheFileNameEncoding) {
     // Compared as bytes: this GoogleTest cannot print char8_t strings.
     EXPECT_TRUE(conversion::TConverter::CharacterFileName(3).u8string() ==
-                std::u8string(u8"Character n\u00B0" u8"3.png"));
+                std::u8string(u8"Character n\u00B0"
+                              u8"3.png"));
     EXPECT_TRUE(conversion::TConverter::AutoTileFileName(16).u8string() ==
-                std::u8string(u8"AutoTile n\u00B0" u8"16.png"));
+                std::u8string(u8"AutoTile n\u00B0"
+                              u8"16.png"));
     // UTF-8 bytes on Linux: 0xC2 0xB0.
-    EXPECT_EQ(conversion::TConverter::AutoTileFileName(1).string(), "AutoTile n\xC2\xB0" "1.png");
+    EXPECT_EQ(conversion::TConverter::AutoTileFileName(1).string(), "AutoTile n\xC2\xB0"
+                                                                    "1.png");
 }
 
 TEST(Text, DropsTheLastCharactersAndComparesWithoutCase) {

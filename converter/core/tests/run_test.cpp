@@ -24,13 +24,18 @@ using conversion::FilterSuper2xSaI;
 TImg Small(int32_t w, int32_t h, int32_t seed) {
     TImg img(w, h);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) img.At(x, y) = TableColour(seed * 13 + x + y * w);
+        for (int32_t x = 0; x < w; ++x)
+            img.At(x, y) = TableColour(seed * 13 + x + y * w);
     img.At(0, 0) = Magenta;
     return img;
 }
 
-TImg Charset() { return Small(288, 256, 1); }
-TImg Chipset() { return Small(480, 256, 2); }
+TImg Charset() {
+    return Small(288, 256, 1);
+}
+TImg Chipset() {
+    return Small(480, 256, 2);
+}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path);
@@ -53,13 +58,13 @@ TEST(Run, KeepsTableOrderAndListOrderAndCountsEveryFile) {
     // "Title" is ticked but absent.
 
     THarness run(scratch);
-    auto failure = run.Run(Settings(scratch, {"Title", "Panorama", "Monster", "ChipSet", "Backdrop"}));
+    auto failure =
+        run.Run(Settings(scratch, {"Title", "Panorama", "Monster", "ChipSet", "Backdrop"}));
     ASSERT_FALSE(failure) << failure->Message();
 
-    EXPECT_EQ(run.View.Files,
-              (std::vector<std::string>{"Backdrop/a.bmp", "Backdrop/a.png", "Backdrop/B.bmp",
-                                        "Backdrop/sky.PNG", "ChipSet/tiles.bmp",
-                                        "Monster/slime.bmp"}));
+    EXPECT_EQ(run.View.Files, (std::vector<std::string>{"Backdrop/a.bmp", "Backdrop/a.png",
+                                                        "Backdrop/B.bmp", "Backdrop/sky.PNG",
+                                                        "ChipSet/tiles.bmp", "Monster/slime.bmp"}));
     std::vector<std::string> expectedLabels = {"Total progress : 0/6files done"};
     for (int i = 1; i <= 6; ++i)
         expectedLabels.push_back("Total progress : " + std::to_string(i) + "/6 files done");
@@ -109,10 +114,9 @@ TEST(Run, WithoutCategoriesEndsAtOnce) {
     THarness run(scratch);
     auto failure = run.Run(Settings(scratch, {}));
     ASSERT_FALSE(failure);
-    EXPECT_EQ(run.View.Events,
-              (std::vector<std::string>{"label:Total progress : 0/0files done", "title:Porteval",
-                                        "label:Total progress :", "ended", "status1:",
-                                        "status0:Ready"}));
+    EXPECT_EQ(run.View.Events, (std::vector<std::string>{"label:Total progress : 0/0files done",
+                                                         "title:Porteval", "label:Total progress :",
+                                                         "ended", "status1:", "status0:Ready"}));
     EXPECT_FALSE(fs::exists(scratch.Target));
 }
 
@@ -154,11 +158,11 @@ TEST(Run, StatusTextsOfTheSteps) {
               (std::vector<std::string>{"Current Charset : hero", "Current Chipset : tiles",
                                         "Current Panorama : sky", "Ready"}));
     EXPECT_EQ(run.View.With("status1:"),
-              (std::vector<std::string>{
-                  "Magnification...", "Characters separation...", "Magnification...",
-                  "AutoTiles creation...", "Chipset reassembly...", "Chipset reassembly...",
-                  "Transparency redefinition...", "Saving...", "Conversion...",
-                  "Magnification...", "Saving...", ""}));
+              (std::vector<std::string>{"Magnification...", "Characters separation...",
+                                        "Magnification...", "AutoTiles creation...",
+                                        "Chipset reassembly...", "Chipset reassembly...",
+                                        "Transparency redefinition...", "Saving...",
+                                        "Conversion...", "Magnification...", "Saving...", ""}));
     // Every status text inside a step is repainted at once.
     for (size_t i = 0; i + 1 < run.View.Events.size(); ++i) {
         const auto& e = run.View.Events[i];
@@ -236,7 +240,8 @@ TEST(Run, ToolPassesUseTheExchangeFilesInTheStartUpFolder) {
     std::string text = ReadText(log);
     const std::string line = "temp.bmp Result.bmp -e 3 | " + scratch.Work.string() + "\n";
     std::string expected;
-    for (int i = 0; i < 1 + 1 + 17; ++i) expected += line; // small, hero, tiles (16 + 1)
+    for (int i = 0; i < 1 + 1 + 17; ++i)
+        expected += line; // small, hero, tiles (16 + 1)
     EXPECT_EQ(text, expected);
     EXPECT_EQ(charsetPasses, 2);
     EXPECT_FALSE(fs::exists(scratch.Work / "temp.bmp"));
@@ -258,8 +263,8 @@ TEST(Run, ToolPassesUseTheExchangeFilesInTheStartUpFolder) {
 struct TFailureCase {
     const char* Name;
     std::function<void(TScratch&, THarness&, conversion::TRunSettings&)> Prepare;
-    std::string File;   // relative to the project folder; empty: no file
-    std::string Reason; // part of the reason
+    std::string File;                 // relative to the project folder; empty: no file
+    std::string Reason;               // part of the reason
     std::vector<std::string> Written; // outputs left in the target folder
 };
 
@@ -271,31 +276,41 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
                  if (step == 2) fs::remove(s.Source("Backdrop", "b.bmp"));
              };
          },
-         "Backdrop/b.bmp", "Cannot open file", {"Backdrop/a.png"}},
+         "Backdrop/b.bmp",
+         "Cannot open file",
+         {"Backdrop/a.png"}},
         {"undecodable file",
          [](TScratch& s, THarness&, conversion::TRunSettings&) {
              std::ofstream(s.Source("Backdrop", "b.bmp"), std::ios::binary) << "BM not really";
          },
-         "Backdrop/b.bmp", "cannot be decoded", {"Backdrop/a.png"}},
+         "Backdrop/b.bmp",
+         "cannot be decoded",
+         {"Backdrop/a.png"}},
         {"png that is no png",
          [](TScratch& s, THarness&, conversion::TRunSettings&) {
              fs::remove(s.Source("Backdrop", "b.bmp"));
              std::ofstream(s.Source("Backdrop", "b.png"), std::ios::binary) << "text";
          },
-         "Backdrop/b.png", "cannot be decoded", {"Backdrop/a.png"}},
+         "Backdrop/b.png",
+         "cannot be decoded",
+         {"Backdrop/a.png"}},
         {"missing tool",
          [](TScratch& s, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
              h.Form.Conv.ToolPath = s.Root / "no-tool";
          },
-         "Backdrop/a.bmp", "no-tool\" cannot be started", {}},
+         "Backdrop/a.bmp",
+         "no-tool\" cannot be started",
+         {}},
         {"tool fails",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
              h.Form.Conv.ToolPath = FakeTool();
              setenv("FAKE_2XSAI_MODE", "fail", 1);
          },
-         "Backdrop/a.bmp", "failed with exit status 3", {}},
+         "Backdrop/a.bmp",
+         "failed with exit status 3",
+         {}},
         {"tool leaves no result, an old one lies there",
          [](TScratch& s, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
@@ -303,35 +318,47 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
              WritePicture(s.Work / "Result.bmp", Small(8, 8, 9));
              setenv("FAKE_2XSAI_MODE", "noresult", 1);
          },
-         "Backdrop/a.bmp", "left no result", {}},
+         "Backdrop/a.bmp",
+         "left no result",
+         {}},
         {"tool result undecodable",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
              h.Form.Conv.ToolPath = FakeTool();
              setenv("FAKE_2XSAI_MODE", "garbage", 1);
          },
-         "Backdrop/a.bmp", "Result.bmp\" of the Super2xSaI tool", {}},
+         "Backdrop/a.bmp",
+         "Result.bmp\" of the Super2xSaI tool",
+         {}},
         {"target cannot be created",
          [](TScratch& s, THarness&, conversion::TRunSettings& settings) {
              std::ofstream(s.Root / "file") << "x";
              settings.TargetFolder = s.Root / "file" / "target";
          },
-         "Backdrop/a.bmp", "Cannot create folder", {}},
+         "Backdrop/a.bmp",
+         "Cannot create folder",
+         {}},
         {"output name taken by a folder",
          [](TScratch& s, THarness&, conversion::TRunSettings&) {
              fs::create_directories(s.Target / "Backdrop" / "b.png");
          },
-         "Backdrop/b.bmp", "Cannot create file", {"Backdrop/a.png"}},
+         "Backdrop/b.bmp",
+         "Cannot create file",
+         {"Backdrop/a.png"}},
         {"target is the project",
          [](TScratch& s, THarness&, conversion::TRunSettings& settings) {
              settings.TargetFolder = s.Project;
          },
-         "", "The target folder is the project folder", {}},
+         "",
+         "The target folder is the project folder",
+         {}},
         {"no target",
          [](TScratch&, THarness&, conversion::TRunSettings& settings) {
              settings.TargetFolder.clear();
          },
-         "", "No target folder", {}},
+         "",
+         "No target folder",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -357,7 +384,8 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
         if (settings.TargetFolder == scratch.Target) written = FilesUnder(scratch.Target);
         EXPECT_EQ(written, c.Written);
         if (!c.File.empty()) {
-            EXPECT_EQ(failure->Message(), "Cannot convert \"" + (scratch.Project / c.File).string() +
+            EXPECT_EQ(failure->Message(), "Cannot convert \"" +
+                                              (scratch.Project / c.File).string() +
                                               "\": " + failure->Reason);
         }
     }

@@ -28,7 +28,8 @@ uint32_t TableColour(int32_t i) {
 void WritePicture(const fs::path& path, const TImg& image) {
     imaging::TWorkspace ws(image.W, image.H);
     for (int32_t y = 0; y < image.H; ++y)
-        for (int32_t x = 0; x < image.W; ++x) ws.Image().SetColour(x, y, image.At(x, y));
+        for (int32_t x = 0; x < image.W; ++x)
+            ws.Image().SetColour(x, y, image.At(x, y));
     imaging::TWorkspaceIO io(&ws);
     io.Params.SampleBits = 8;
     io.Params.SampleCount = 3;
@@ -43,9 +44,12 @@ void WritePicture(const fs::path& path, const TImg& image) {
 uint32_t TPngFile::Colour(int32_t x, int32_t y) const {
     const uint8_t* p = &Samples[(size_t(y) * W + x) * Channels];
     switch (ColourType) {
-    case 0: return Rgb(p[0], p[0], p[0]);
-    case 3: return p[0] < Palette.size() ? Palette[p[0]] : 0xFFFFFFFF;
-    default: return Rgb(p[0], p[1], p[2]);
+    case 0:
+        return Rgb(p[0], p[0], p[0]);
+    case 3:
+        return p[0] < Palette.size() ? Palette[p[0]] : 0xFFFFFFFF;
+    default:
+        return Rgb(p[0], p[1], p[2]);
     }
 }
 
@@ -127,7 +131,8 @@ TImg Doubled(const TImg& s) {
 TImg FakeTool(const TImg& s) {
     TImg d(s.W * 2, s.H * 2);
     for (int32_t y = 0; y < d.H; ++y)
-        for (int32_t x = 0; x < d.W; ++x) d.At(x, y) = s.At(x / 2, std::min(y + 2, d.H - 1) / 2);
+        for (int32_t x = 0; x < d.W; ++x)
+            d.At(x, y) = s.At(x / 2, std::min(y + 2, d.H - 1) / 2);
     return d;
 }
 
@@ -236,7 +241,9 @@ THarness::Run(const conversion::TRunSettings& settings) {
     return worker.Failure();
 }
 
-fs::path FakeTool() { return fs::path(PORTEVAL_FAKE_TOOL); }
+fs::path FakeTool() {
+    return fs::path(PORTEVAL_FAKE_TOOL);
+}
 
 std::optional<fs::path> RealTool() {
     fs::path tool(PORTEVAL_REAL_TOOL);
@@ -248,6 +255,8 @@ TEnv::TEnv(const char* name, const std::string& value) : name_(name) {
     setenv(name, value.c_str(), 1);
 }
 
-TEnv::~TEnv() { unsetenv(name_.c_str()); }
+TEnv::~TEnv() {
+    unsetenv(name_.c_str());
+}
 
 } // namespace convtest

@@ -98,7 +98,9 @@ public:
     void RepaintStatusBar() override { Events.push_back("repaint"); }
     void SetTotalLabel(const std::string& text) override;
     void RepaintTotalLabel() override { Events.push_back("repaintLabel"); }
-    void SetApplicationTitle(const std::string& text) override { Events.push_back("title:" + text); }
+    void SetApplicationTitle(const std::string& text) override {
+        Events.push_back("title:" + text);
+    }
     void MetersChanged(const conversion::TProgressMeter& pb1,
                        const conversion::TProgressMeter& pb2) override;
     void FileStarted(const std::string& folderName, const fs::path& file) override;

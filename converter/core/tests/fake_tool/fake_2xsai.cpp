@@ -20,7 +20,8 @@
 int main(int argc, char** argv) {
     if (const char* log = std::getenv("FAKE_2XSAI_LOG")) {
         std::ofstream out(log, std::ios::app);
-        for (int i = 1; i < argc; ++i) out << argv[i] << (i + 1 < argc ? " " : "");
+        for (int i = 1; i < argc; ++i)
+            out << argv[i] << (i + 1 < argc ? " " : "");
         out << " | " << std::filesystem::current_path().string() << "\n";
     }
     std::string mode = std::getenv("FAKE_2XSAI_MODE") ? std::getenv("FAKE_2XSAI_MODE") : "";
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
     auto& t = target.Image();
     for (int32_t y = 0; y < h; ++y) {
         int32_t sy = std::min(y + 2, h - 1) / 2;
-        for (int32_t x = 0; x < w; ++x) t.SetColour(x, y, s.GetColour(x / 2, sy));
+        for (int32_t x = 0; x < w; ++x)
+            t.SetColour(x, y, s.GetColour(x / 2, sy));
     }
     imaging::TWorkspaceIO out(&target);
     out.Params.SampleBits = 8;
