@@ -6,6 +6,9 @@
 
 #ifdef _WIN32
 #include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <sys/ioctl.h>
@@ -39,8 +42,10 @@ void TTerminalView::MetersChanged(const conversion::TProgressMeter&,
                                   const conversion::TProgressMeter& pb2) {
     int32_t percent = pb2.Percent();
     if (percent == percent_) return;
+    // The end of a run puts the meters back to 0; the bar keeps showing where it got to.
+    const bool forward = percent > percent_;
     percent_ = percent;
-    if (bar_ && filesStarted_ > 0) DrawBar();
+    if (bar_ && forward && filesStarted_ > 0) DrawBar();
 }
 
 void TTerminalView::FileStarted(const std::string& folderName, const std::filesystem::path& file) {
