@@ -100,6 +100,9 @@ TEST(Discovery, ErrorBoxesAndResult) {
 }
 
 TEST(Discovery, ListsTheProjectsOfAWinePrefix) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Wine prefixes and their drive links exist on Unix-like systems only";
+#endif
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString prefix = QFileInfo(temp.path()).canonicalFilePath() + "/prefix";
@@ -127,6 +130,9 @@ TEST(Discovery, ListsTheProjectsOfAWinePrefix) {
 }
 
 TEST(Discovery, PrefixMadeByTheTestScript) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Wine prefixes and their drive links exist on Unix-like systems only";
+#endif
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString prefix = temp.filePath("prefix");

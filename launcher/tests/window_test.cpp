@@ -217,6 +217,9 @@ TEST_F(Window, DoubleClickOpensTheProjectAndCloses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+#ifdef Q_OS_WIN
+        if (c.Wine) continue; // Windows opens both files itself
+#endif
         QFile::remove(Root + "/fake-wine/record.txt");
         ScopedEnv path("PATH",
                        (Root + (c.Wine ? "/fake-wine:/bin:/usr/bin" : "/no-wine")).toUtf8());

@@ -10,6 +10,9 @@
 namespace {
 
 TEST(WinePath, MapsWindowsPathsThroughTheDriveLinks) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Wine prefixes and their drive links exist on Unix-like systems only";
+#endif
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString prefix = QFileInfo(temp.path()).canonicalFilePath() + "/pfx";
