@@ -74,19 +74,26 @@ int32_t DotsPerInch(int32_t pixelsPerMetre) {
     return RoundHalfEven(pixelsPerMetre / 100.0 * 2.54);
 }
 
-int32_t PixelsPerMetre(int32_t dotsPerInch) { return RoundHalfEven(dotsPerInch / 2.54 * 100.0); }
+int32_t PixelsPerMetre(int32_t dotsPerInch) {
+    return RoundHalfEven(dotsPerInch / 2.54 * 100.0);
+}
 
 // The bit counts this reader decodes, each with the compressions it is decoded with. Anything
 // else (2 or 64 bits, JPEG or PNG payloads, OS/2 Huffman and RLE24...) cannot be decoded.
 bool Decodable(uint16_t bitCount, uint32_t compression) {
     switch (bitCount) {
     case 1:
-    case 24: return compression == CompressNone;
-    case 4: return compression == CompressNone || compression == CompressRle4;
-    case 8: return compression == CompressNone || compression == CompressRle8;
+    case 24:
+        return compression == CompressNone;
+    case 4:
+        return compression == CompressNone || compression == CompressRle4;
+    case 8:
+        return compression == CompressNone || compression == CompressRle8;
     case 16:
-    case 32: return compression == CompressNone || compression == CompressBitFields;
-    default: return false;
+    case 32:
+        return compression == CompressNone || compression == CompressBitFields;
+    default:
+        return false;
     }
 }
 
@@ -140,11 +147,13 @@ bool ReadBmpHeader(std::span<const uint8_t> data, TBmpHeader& header) {
 
         if (header.Compression == CompressBitFields) {
             if (headerSize >= MasksInHeaderBytes) {
-                for (int i = 0; i < 3; ++i) header.Masks[i] = LoadU32(&info[40 + 4 * i]);
+                for (int i = 0; i < 3; ++i)
+                    header.Masks[i] = LoadU32(&info[40 + 4 * i]);
             } else {
                 // A short header is followed by the masks, and only then by the palette.
                 in.Seek(headerEnd);
-                for (int i = 0; i < 3; ++i) header.Masks[i] = in.U32();
+                for (int i = 0; i < 3; ++i)
+                    header.Masks[i] = in.U32();
                 if (in.Failed()) return false;
                 paletteStart = in.Position();
             }
@@ -199,7 +208,8 @@ void DecodeRow(const TBmpHeader& header, const TPaletteLut& lut,
             out[x] = lut[(x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4)];
         break;
     case 8:
-        for (int32_t x = 0; x < width; ++x) out[x] = lut[src[x]];
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = lut[src[x]];
         break;
     case 16:
         for (int32_t x = 0; x < width; ++x) {
@@ -207,14 +217,17 @@ void DecodeRow(const TBmpHeader& header, const TPaletteLut& lut,
             out[x] = {channels[2].Extract(v), channels[1].Extract(v), channels[0].Extract(v)};
         }
         break;
-    case 24: std::memcpy(dst, src, static_cast<size_t>(width) * 3); break;
+    case 24:
+        std::memcpy(dst, src, static_cast<size_t>(width) * 3);
+        break;
     case 32:
         for (int32_t x = 0; x < width; ++x) {
             uint32_t v = LoadU32(src + 4 * static_cast<size_t>(x));
             out[x] = {channels[2].Extract(v), channels[1].Extract(v), channels[0].Extract(v)};
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -345,7 +358,8 @@ void EncodeBmpRleRow(const uint8_t* indices, int32_t count, bool fourBit,
         if (p + 1 < count && indices[p] == indices[p + 1]) {
             flush(pending, p);
             int32_t end = p + 1;
-            while (end < count && indices[end] == indices[p] && end - p < 255) ++end;
+            while (end < count && indices[end] == indices[p] && end - p < 255)
+                ++end;
             push(static_cast<unsigned>(end - p));
             push(fourBit ? (indices[p] << 4) | indices[p] : indices[p]);
             pending = p = end;
@@ -413,8 +427,7 @@ void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
         const bool invertBits = header.BitCount == 1 && header.Palette.size() == 2 &&
                                 header.Palette[0] == ColourTriple{255, 255, 255} &&
                                 header.Palette[1] == ColourTriple{0, 0, 0};
-        const std::array<TChannel, 3> channels{TChannel(header.Masks[0]),
-                                               TChannel(header.Masks[1]),
+        const std::array<TChannel, 3> channels{TChannel(header.Masks[0]), TChannel(header.Masks[1]),
                                                TChannel(header.Masks[2])};
         const auto rowBytes = static_cast<size_t>(*PaddedRowBytes(header.Width, header.BitCount));
         // Rows missing at the end of a short file stay black.
@@ -439,7 +452,7 @@ void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
                          : Params.SampleCount == 1                          ? 8
                                                                             : 24;
     const bool core = Params.BmpHeaderKind == bmpCoreOS2;
-    const uint32_t headerSize = core                                      ? CoreHeaderBytes
+    const uint32_t headerSize = core                                 ? CoreHeaderBytes
                                 : Params.BmpHeaderKind == bmpInfoOS2 ? Os2InfoHeaderBytes
                                                                      : InfoHeaderBytes;
     const bool rle = !core && Params.BmpPacking == bmpRLE && (bitCount == 4 || bitCount == 8);

@@ -91,7 +91,8 @@ void TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
         for (int32_t y = 0; y < height; ++y) {
             ColourTriple* row = &image.Pixel(0, y);
             const uint8_t* src = indices + static_cast<size_t>(y) * static_cast<size_t>(width);
-            for (int32_t x = 0; x < width; ++x) row[x] = palette[src[x]];
+            for (int32_t x = 0; x < width; ++x)
+                row[x] = palette[src[x]];
         }
 
         Params.ImageWidth = width;

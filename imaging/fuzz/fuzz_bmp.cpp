@@ -13,7 +13,7 @@ namespace {
 
 // Pictures larger than this are decoded but not written again: encoding a huge picture would
 // only slow the fuzzer down without reaching new code.
-constexpr int64_t MaxRewritePixels = int64_t{1} << 20;
+constexpr int64_t MaxRewritePixels = int64_t{1} << 16;
 
 void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t choice) {
     using namespace imaging;

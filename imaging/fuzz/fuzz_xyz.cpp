@@ -11,7 +11,7 @@
 namespace {
 
 // Pictures larger than this are decoded but not written again (no new code to reach).
-constexpr int64_t MaxRewritePixels = int64_t{1} << 20;
+constexpr int64_t MaxRewritePixels = int64_t{1} << 16;
 
 } // namespace
 

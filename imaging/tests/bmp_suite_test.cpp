@@ -65,7 +65,9 @@ struct TMatchCase {
     std::array<int, 3> Bits{8, 8, 8}; // red, green, blue bits the file stores
 };
 
-std::ostream& operator<<(std::ostream& os, const TMatchCase& c) { return os << c.File; }
+std::ostream& operator<<(std::ostream& os, const TMatchCase& c) {
+    return os << c.File;
+}
 
 class BmpSuiteMatch : public ::testing::TestWithParam<TMatchCase> {};
 
@@ -163,22 +165,22 @@ TEST_P(BmpSuiteRefused, SetsIoAbortedAndKeepsTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuiteRefused,
-                         ::testing::Values("b/badbitcount.bmp",   // 30000 bits per pixel
-                                           "b/badwidth.bmp",      // negative width
-                                           "b/reallybig.bmp",     // 3000000 x 2000000
-                                           "q/pal2.bmp",          // 2 bits per pixel
-                                           "q/pal1huffmsb.bmp",   // OS/2 Huffman coding
-                                           "q/rgb24rle24.bmp",    // OS/2 RLE24
-                                           "q/rgb24jpeg.bmp",     // embedded JPEG
-                                           "q/rgb24png.bmp",      // embedded PNG
-                                           "q/rgba32abf.bmp",     // alpha bit fields
-                                           "q/rgba64-v2.7.bmp",   // 64 bits per pixel
-                                           "x/ba-bm.bmp"));       // OS/2 bitmap array
+                         ::testing::Values("b/badbitcount.bmp", // 30000 bits per pixel
+                                           "b/badwidth.bmp",    // negative width
+                                           "b/reallybig.bmp",   // 3000000 x 2000000
+                                           "q/pal2.bmp",        // 2 bits per pixel
+                                           "q/pal1huffmsb.bmp", // OS/2 Huffman coding
+                                           "q/rgb24rle24.bmp",  // OS/2 RLE24
+                                           "q/rgb24jpeg.bmp",   // embedded JPEG
+                                           "q/rgb24png.bmp",    // embedded PNG
+                                           "q/rgba32abf.bmp",   // alpha bit fields
+                                           "q/rgba64-v2.7.bmp", // 64 bits per pixel
+                                           "x/ba-bm.bmp"));     // OS/2 bitmap array
 
 // Run-length files whose codes leave the image: decoded, clipped, nothing outside written.
 TEST(BmpSuite, RunsLeavingTheImageAreClipped) {
-    for (const char* file : {"b/badrle.bmp", "b/badrlebis.bmp", "b/badrleter.bmp",
-                             "b/badrle4.bmp", "b/badrle4bis.bmp", "b/badrle4ter.bmp"}) {
+    for (const char* file : {"b/badrle.bmp", "b/badrlebis.bmp", "b/badrleter.bmp", "b/badrle4.bmp",
+                             "b/badrle4bis.bmp", "b/badrle4ter.bmp"}) {
         TWorkspace ws(1, 1);
         TWorkspaceIO io(&ws);
         io.LoadBmpFile(TestData(Suite + file));
@@ -221,14 +223,15 @@ TEST(BmpSuite, ShortFileKeepsTheRowsItHasAndBlackensTheRest) {
     std::string first;
     EXPECT_EQ(Mismatches(io, ws.Image(), *reference, {8, 8, 8}, first, firstRow), 0u) << first;
     for (int32_t y = 0; y < firstRow; ++y)
-        for (int32_t x = 0; x < 127; ++x) ASSERT_FALSE(ws.Image().Bit(x, y)) << x << "," << y;
+        for (int32_t x = 0; x < 127; ++x)
+            ASSERT_FALSE(ws.Image().Bit(x, y)) << x << "," << y;
 }
 
 // A top-down copy (height negated, rows in reverse order) loads like the bottom-up original.
 TEST(BmpSuite, TopDownCopyDecodesLikeTheOriginal) {
-    for (const char* file : {"g/pal1.bmp", "g/pal4.bmp", "g/pal8.bmp", "g/pal8w125.bmp",
-                             "g/rgb16-565.bmp", "g/rgb24.bmp", "g/rgb32bf.bmp", "q/pal8os2v2.bmp",
-                             "g/pal8v5.bmp"}) {
+    for (const char* file :
+         {"g/pal1.bmp", "g/pal4.bmp", "g/pal8.bmp", "g/pal8w125.bmp", "g/rgb16-565.bmp",
+          "g/rgb24.bmp", "g/rgb32bf.bmp", "q/pal8os2v2.bmp", "g/pal8v5.bmp"}) {
         std::vector<uint8_t> original = ReadWholeFile(TestData(Suite + file));
         const auto width = static_cast<int32_t>(Get32(original, 18));
         const auto height = static_cast<int32_t>(Get32(original, 22));
@@ -241,10 +244,9 @@ TEST(BmpSuite, TopDownCopyDecodesLikeTheOriginal) {
         std::vector<uint8_t> flipped = original;
         Put32(flipped, 22, static_cast<uint32_t>(-height));
         for (int32_t r = 0; r < height; ++r)
-            std::copy_n(original.begin() + static_cast<ptrdiff_t>(offset + r * rowBytes),
-                        rowBytes,
-                        flipped.begin() + static_cast<ptrdiff_t>(
-                                              offset + (height - 1 - r) * rowBytes));
+            std::copy_n(original.begin() + static_cast<ptrdiff_t>(offset + r * rowBytes), rowBytes,
+                        flipped.begin() +
+                            static_cast<ptrdiff_t>(offset + (height - 1 - r) * rowBytes));
 
         TWorkspace a(1, 1), b(1, 1);
         TWorkspaceIO ioA(&a), ioB(&b);

@@ -26,9 +26,12 @@ inline void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     if (b.size() < at + 4) b.resize(at + 4);
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint32_t Get16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+inline uint32_t Get16(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8);
+}
 inline uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
 }
@@ -45,8 +48,8 @@ struct TCraftedBmp {
     int32_t PixelsPerMetreY = 0;
     std::optional<uint32_t> ColoursUsed; // default: the number of palette entries
     std::vector<ColourTriple> Palette{{0, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
-    std::vector<uint32_t> Masks;         // written after the header when not empty
-    std::optional<uint32_t> DataOffset;  // default: where the pixels start
+    std::vector<uint32_t> Masks;        // written after the header when not empty
+    std::optional<uint32_t> DataOffset; // default: where the pixels start
     std::vector<uint8_t> Pixels{0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 2, 2};
 
     size_t HeaderEnd() const { return 14 + HeaderSize; }
@@ -79,7 +82,8 @@ struct TCraftedBmp {
             Put32(info, 32, ColoursUsed.value_or(static_cast<uint32_t>(Palette.size())));
             std::memcpy(b.data() + 14, info.data(), std::min<size_t>(HeaderSize, 40));
         }
-        for (uint32_t m : Masks) Put32(b, b.size(), m);
+        for (uint32_t m : Masks)
+            Put32(b, b.size(), m);
         for (const ColourTriple& c : Palette) {
             b.insert(b.end(), {c.Blue, c.Green, c.Red});
             if (EntryBytes() == 4) b.push_back(0);
@@ -96,13 +100,15 @@ struct TRgbaImage {
     int32_t Height = 0;
     std::vector<uint8_t> Rgba;
     ColourTriple At(int32_t x, int32_t y) const {
-        const uint8_t* p = &Rgba[(static_cast<size_t>(y) * static_cast<size_t>(Width) +
-                                  static_cast<size_t>(x)) * 4];
+        const uint8_t* p =
+            &Rgba[(static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)) *
+                  4];
         return {p[2], p[1], p[0]};
     }
     uint8_t AlphaAt(int32_t x, int32_t y) const {
         return Rgba[(static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)) *
-                        4 + 3];
+                        4 +
+                    3];
     }
 };
 

@@ -32,7 +32,8 @@ void FillWithRuns(TPixelImage& image, int colours, uint32_t seed) {
             if (left-- <= 0) {
                 current = Colour(static_cast<int>(random() % static_cast<uint32_t>(colours)));
                 uint32_t kind = random() % 4;
-                left = kind == 0 ? static_cast<int32_t>(random() % 300) : static_cast<int32_t>(kind) - 1;
+                left = kind == 0 ? static_cast<int32_t>(random() % 300)
+                                 : static_cast<int32_t>(kind) - 1;
             }
             image.Pixel(x, y) = current;
         }
@@ -51,13 +52,15 @@ struct TMode {
     int32_t SampleCount;
     TBmpHeaderKind Kind;
     TBmpPacking Packing;
-    int Colours;     // colours of the 24-bit source picture; 0: a two-level source
+    int Colours;       // colours of the 24-bit source picture; 0: a two-level source
     uint16_t BitCount; // what the file must say
     uint32_t Compression;
     size_t HeaderSize;
 };
 
-std::ostream& operator<<(std::ostream& os, const TMode& m) { return os << m.Name; }
+std::ostream& operator<<(std::ostream& os, const TMode& m) {
+    return os << m.Name;
+}
 
 class BmpRoundTrip : public ::testing::TestWithParam<TMode> {};
 
@@ -65,7 +68,8 @@ TEST_P(BmpRoundTrip, EverySizeReadsBackUnchanged) {
     const TMode& mode = GetParam();
     std::vector<std::pair<int32_t, int32_t>> sizes;
     for (int32_t w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 32, 33})
-        for (int32_t h : {1, 2, 3}) sizes.emplace_back(w, h);
+        for (int32_t h : {1, 2, 3})
+            sizes.emplace_back(w, h);
     sizes.emplace_back(600, 3); // runs longer than 255 pixels
     uint32_t seed = 1;
     for (auto [w, h] : sizes) {
@@ -76,7 +80,8 @@ TEST_P(BmpRoundTrip, EverySizeReadsBackUnchanged) {
             source.Allocate(w, h, pk1g);
             std::mt19937 random(seed++);
             for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) source.SetBit(x, y, random() & 1);
+                for (int32_t x = 0; x < w; ++x)
+                    source.SetBit(x, y, random() & 1);
         } else {
             FillWithRuns(source, mode.Colours, seed++);
         }
@@ -161,20 +166,21 @@ TEST(BmpWrite, TwentyFourBitHeaderFields) {
     EXPECT_EQ(Get32(f, 18), 3u);
     EXPECT_EQ(Get32(f, 22), 2u); // positive: bottom-up
     EXPECT_EQ(Get16(f, 26), 1u);
-    EXPECT_EQ(Get32(f, 34), 24u);           // image size
-    EXPECT_EQ(Get32(f, 38), 11811u);        // 300 dpi
-    EXPECT_EQ(Get32(f, 42), 2835u);         // 72 dpi
-    EXPECT_EQ(Get32(f, 46), 0u);            // colours used
-    EXPECT_EQ(Get32(f, 50), 16777216u);     // important colours
-    EXPECT_EQ(f[54], 3);                    // blue of the bottom-left pixel
-    EXPECT_EQ(f[54 + 9], 0);                // padding
+    EXPECT_EQ(Get32(f, 34), 24u);            // image size
+    EXPECT_EQ(Get32(f, 38), 11811u);         // 300 dpi
+    EXPECT_EQ(Get32(f, 42), 2835u);          // 72 dpi
+    EXPECT_EQ(Get32(f, 46), 0u);             // colours used
+    EXPECT_EQ(Get32(f, 50), 16777216u);      // important colours
+    EXPECT_EQ(f[54], 3);                     // blue of the bottom-left pixel
+    EXPECT_EQ(f[54 + 9], 0);                 // padding
     EXPECT_EQ(io.Params.ColorTableCount, 0); // no palette written, none replaced
 }
 
 TEST(BmpWrite, EightBitPaletteKeepsColoursInOrderOfFirstAppearance) {
     TWorkspace ws(20, 10);
     for (int32_t y = 0; y < 10; ++y)
-        for (int32_t x = 0; x < 20; ++x) ws.Image().Pixel(x, y) = Colour(y * 20 + x);
+        for (int32_t x = 0; x < 20; ++x)
+            ws.Image().Pixel(x, y) = Colour(y * 20 + x);
     TWorkspaceIO io(&ws);
     io.Params.SampleCount = 1;
     std::vector<uint8_t> f = Save(io);
@@ -221,11 +227,14 @@ TEST(BmpWrite, RunLengthEncodingOfRows) {
     };
     std::vector<int> same300(300, 0);
     std::vector<int> distinct300(300);
-    for (int i = 0; i < 300; ++i) distinct300[static_cast<size_t>(i)] = i % 256;
+    for (int i = 0; i < 300; ++i)
+        distinct300[static_cast<size_t>(i)] = i % 256;
     std::vector<uint8_t> wantDistinct{0, 255};
-    for (int i = 0; i < 255; ++i) wantDistinct.push_back(static_cast<uint8_t>(i));
+    for (int i = 0; i < 255; ++i)
+        wantDistinct.push_back(static_cast<uint8_t>(i));
     wantDistinct.insert(wantDistinct.end(), {0, 1, 255, 0, 44});
-    for (int i = 0; i < 44; ++i) wantDistinct.push_back(static_cast<uint8_t>(i));
+    for (int i = 0; i < 44; ++i)
+        wantDistinct.push_back(static_cast<uint8_t>(i));
     wantDistinct.insert(wantDistinct.end(), {0, 0, 0, 1});
 
     const TCase cases[] = {
@@ -234,13 +243,17 @@ TEST(BmpWrite, RunLengthEncodingOfRows) {
         {"one pixel", false, {0}, {1, 0, 0, 0, 0, 1}},
         {"two different pixels", false, {0, 1}, {1, 0, 1, 1, 0, 0, 0, 1}},
         {"single then pair", false, {0, 1, 1}, {1, 0, 2, 1, 0, 0, 0, 1}},
-        {"pending pixels around a run", false, {0, 1, 2, 2, 2, 3, 4, 5},
+        {"pending pixels around a run",
+         false,
+         {0, 1, 2, 2, 2, 3, 4, 5},
          {1, 0, 1, 1, 3, 2, 0, 3, 3, 4, 5, 0, 0, 0, 0, 1}},
         {"more than 255 pending pixels", false, distinct300, wantDistinct},
         {"four-bit pair in one byte", true, {0, 1}, {2, 0x01, 0, 0, 0, 1}},
         {"four-bit run then single", true, {0, 0, 0, 1}, {3, 0x00, 1, 0x10, 0, 0, 0, 1}},
         {"four-bit absolute, even bytes", true, {0, 1, 2}, {0, 3, 0x01, 0x20, 0, 0, 0, 1}},
-        {"four-bit absolute, odd bytes", true, {0, 1, 2, 3, 4},
+        {"four-bit absolute, odd bytes",
+         true,
+         {0, 1, 2, 3, 4},
          {0, 5, 0x01, 0x23, 0x40, 0, 0, 0, 0, 1}},
         {"four-bit run", true, {0, 1, 1, 1, 1}, {1, 0x00, 4, 0x11, 0, 0, 0, 1}},
     };
@@ -256,8 +269,7 @@ TEST(BmpWrite, RunLengthEncodingOfRows) {
         std::vector<uint8_t> f = Save(io);
         const size_t start = Get32(f, 10);
         EXPECT_EQ(start, 54u + 4 * (c.FourBit ? 16 : 256)) << c.Name;
-        EXPECT_EQ(std::vector<uint8_t>(f.begin() + static_cast<ptrdiff_t>(start), f.end()),
-                  c.Want)
+        EXPECT_EQ(std::vector<uint8_t>(f.begin() + static_cast<ptrdiff_t>(start), f.end()), c.Want)
             << c.Name;
         EXPECT_EQ(Get32(f, 34), c.Want.size()) << c.Name;
     }

@@ -31,7 +31,8 @@ std::vector<uint8_t> PaletteAndIndices(int32_t width, int32_t height) {
         raw.insert(raw.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                static_cast<uint8_t>(i / 2)});
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) raw.push_back(static_cast<uint8_t>(x * 16 + y));
+        for (int32_t x = 0; x < width; ++x)
+            raw.push_back(static_cast<uint8_t>(x * 16 + y));
     return raw;
 }
 
@@ -60,7 +61,8 @@ TEST(Xyz, LoadsLikeAnEightBitBmp) {
     ASSERT_EQ(img.Height(), 3);
     EXPECT_FALSE(img.HasAlpha());
     for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(img.Pixel(x, y), Entry(x * 16 + y)) << x << "," << y;
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(img.Pixel(x, y), Entry(x * 16 + y)) << x << "," << y;
     EXPECT_EQ(io.Params.SampleBits, 8);
     EXPECT_EQ(io.Params.SampleCount, 1);
     EXPECT_EQ(io.Params.ImageWidth, 5);
@@ -84,7 +86,10 @@ TEST(Xyz, ShortOrMalformedFilesSetIoAbortedAndKeepTheImage) {
     };
     const TCase cases[] = {
         {"empty", [] { return std::vector<uint8_t>{}; }},
-        {"signature only", [] { return std::vector<uint8_t>{'X', 'Y', 'Z', '1'}; }},
+        {"signature only",
+         [] {
+             return std::vector<uint8_t>{'X', 'Y', 'Z', '1'};
+         }},
         {"wrong signature",
          [&] {
              auto f = Xyz(4, 4, stream);
@@ -97,15 +102,23 @@ TEST(Xyz, ShortOrMalformedFilesSetIoAbortedAndKeepTheImage) {
         {"width beyond the side limit", [&] { return Xyz(20000, 1, stream); }},
         {"largest size with a tiny stream", [&] { return Xyz(16384, 16384, stream); }},
         {"stream one index short",
-         [&] { return Xyz(4, 4, Deflate({raw.begin(), raw.end() - 1})); }},
-        {"palette only", [&] { return Xyz(4, 4, Deflate({raw.begin(), raw.begin() + 768})); }},
+         [&] {
+             return Xyz(4, 4, Deflate({raw.begin(), raw.end() - 1}));
+         }},
+        {"palette only",
+         [&] {
+             return Xyz(4, 4, Deflate({raw.begin(), raw.begin() + 768}));
+         }},
         {"stream cut in the middle",
-         [&] { return Xyz(4, 4, {stream.begin(), stream.begin() + stream.size() / 2}); }},
+         [&] {
+             return Xyz(4, 4, {stream.begin(), stream.begin() + stream.size() / 2});
+         }},
         {"not a zlib stream", [&] { return Xyz(4, 4, raw); }},
         {"damaged stream",
          [&] {
              auto s = stream;
-             for (size_t i = 2; i < s.size(); i += 3) s[i] ^= 0x5A;
+             for (size_t i = 2; i < s.size(); i += 3)
+                 s[i] ^= 0x5A;
              return Xyz(4, 4, s);
          }},
     };
