@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Whole-run benchmark: converts generated projects with porteval-cli (filter None, every
+# category) and compares, in the same run on the same pictures, with two references:
+#   - ImageMagick 6: mogrify -scale 200% -format png writing paletted PNG (PNG8), which only
+#     doubles the pictures (no cutting, no transparency);
+#   - the floor: zlib compress2 at level 5 of every picture's doubled index rows (bench-floor),
+#     what writing those PNG files cannot avoid.
+# Then the Super2xSaI run's cost per chip set (17 tool passes each).
+#
+#   bench/bench_whole_run.sh [PICTURES...]      (default: 200 1000)
+#
+# Environment: PORTEVAL_BUILD_DIR (default build), BENCH_WORK_DIR (default
+# <build>/bench-whole-run), BENCH_REPEAT (default 3: each timing is the fastest of that many).
+# Times are wall-clock seconds; "cpu" is user + system time. Peak memory is the maximum
+# resident set size that /usr/bin/time reports.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${PORTEVAL_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+work=${BENCH_WORK_DIR:-$build/bench-whole-run}
+repeat=${BENCH_REPEAT:-3}
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(200 1000)
+
+scripts/setup --with-bench-tools
+
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" -j "$jobs" --target porteval-cli 2xsai make-sample-project
+have_floor=1
+if ! cmake --build "$build" -j "$jobs" --target bench-floor >/dev/null 2>&1; then
+    have_floor=0
+    echo "note: no target bench-floor (bench/CMakeLists.txt adds it with add_subdirectory(floor));" >&2
+    echo "      the floor column stays empty." >&2
+fi
+
+mkdir -p "$work"
+timing=$work/time.txt
+run_dir=$work/run # the converter's start-up folder: its exchange files go here
+mkdir -p "$run_dir"
+
+# best_of CMD...: runs CMD $repeat times (its output discarded); sets wall, cpu, peak_mb of
+# the fastest run.
+best_of() {
+    wall=""
+    local i w u s m
+    for ((i = 0; i < repeat; i++)); do
+        [ -n "${before_each:-}" ] && eval "$before_each"
+        /usr/bin/time -f '%e %U %S %M' -o "$timing" "$@" >/dev/null 2>"$work/stderr.txt" || {
+            echo "failed: $*" >&2
+            cat "$work/stderr.txt" >&2
+            exit 1
+        }
+        read -r w u s m < <(tail -n 1 "$timing")
+        if [ -z "$wall" ] || awk -v a="$w" -v b="$wall" 'BEGIN { exit !(a < b) }'; then
+            wall=$w
+            cpu=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
+            peak_mb=$(awk -v m="$m" 'BEGIN { printf "%.0f", m / 1024 }')
+        fi
+    done
+}
+
+rate() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (t > 0 ? n / t : 0) }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
+row_format='%9s | %7s %7s %7s %6s | %7s %7s %7s %6s | %7s %7s | %7s %7s | %7s %7s\n'
+
+results=()
+for n in "${sizes[@]}"; do
+    project=$work/project-$n
+    rm -rf "$project"
+    "$build/bin/make-sample-project" --pictures "$n" "$project" >/dev/null
+    pictures=$(find "$project" -type f | wc -l)
+    echo "== $pictures pictures"
+
+    target=$work/output-$n
+    before_each="rm -rf '$target'"
+    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
+        --target '$target' --filter none --categories all"
+    p_wall=$wall p_cpu=$cpu p_mb=$peak_mb
+    echo "porteval-cli: $p_wall s (cpu $p_cpu s), $(rate "$pictures" "$p_wall") pictures/s, peak $p_mb MB"
+
+    # mogrify writes its outputs into one folder: the copies are named after their category too.
+    flat=$work/mogrify-in-$n
+    rm -rf "$flat"
+    mkdir -p "$flat"
+    for dir in "$project"/*/; do
+        category=$(basename "$dir")
+        for f in "$dir"*; do cp "$f" "$flat/${category}_$(basename "$f")"; done
+    done
+    mout=$work/mogrify-out-$n
+    before_each="rm -rf '$mout' && mkdir -p '$mout'"
+    best_of bash -c "exec mogrify -path '$mout' -scale 200% -format png \
+        -define png:format=png8 '$flat'/*"
+    m_wall=$wall m_cpu=$cpu m_mb=$peak_mb
+    echo "mogrify:      $m_wall s (cpu $m_cpu s), $(rate "$pictures" "$m_wall") pictures/s, peak $m_mb MB"
+    before_each=""
+
+    f_wall="" f_cpu=""
+    if [ $have_floor -eq 1 ]; then
+        for ((i = 0; i < repeat; i++)); do
+            line=$("$build/bin/bench-floor" "$project")
+            w=$(echo "$line" | sed -n 's/^floor: [0-9]* pictures, \([0-9.]*\) s wall, \([0-9.]*\) s cpu.*/\1/p')
+            c=$(echo "$line" | sed -n 's/^floor: [0-9]* pictures, \([0-9.]*\) s wall, \([0-9.]*\) s cpu.*/\2/p')
+            if [ -z "$f_wall" ] || awk -v a="$w" -v b="$f_wall" 'BEGIN { exit !(a < b) }'; then
+                f_wall=$w f_cpu=$c
+            fi
+        done
+        echo "floor:        $f_wall s (cpu $f_cpu s), compression only"
+    fi
+    # shellcheck disable=SC2059
+    results+=("$(printf "$row_format" "$pictures" \
+        "$p_wall" "$p_cpu" "$(rate "$pictures" "$p_wall")" "$p_mb" \
+        "$m_wall" "$m_cpu" "$(rate "$pictures" "$m_wall")" "$m_mb" \
+        "${f_wall:--}" "${f_cpu:--}" \
+        "$([ -n "$f_wall" ] && ratio "$p_wall" "$f_wall" || echo -)" \
+        "$([ -n "$f_cpu" ] && ratio "$p_cpu" "$f_cpu" || echo -)" \
+        "$(ratio "$m_wall" "$p_wall")" "$(ratio "$m_cpu" "$p_cpu")")")
+done
+
+# Super2xSaI: the chip sets of the first project, with and without the transparency correction.
+project=$work/project-${sizes[0]}
+chipsets=$(find "$project/ChipSet" -type f | wc -l)
+if [ "$chipsets" -gt 0 ]; then
+    echo "== Super2xSaI on $chipsets chip sets"
+    target=$work/output-super2xsai
+    before_each="rm -rf '$target'"
+    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
+        --target '$target' --filter super2xsai --categories ChipSet"
+    s_wall=$wall s_cpu=$cpu
+    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
+        --target '$target' --filter super2xsai --categories ChipSet --no-correct-transparency"
+    s_fast=$wall s_fast_cpu=$cpu
+    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
+        --target '$target' --filter none --categories ChipSet"
+    s_none=$wall s_none_cpu=$cpu
+    before_each=""
+fi
+
+echo
+echo "Whole run, filter None, every category (fastest of $repeat; seconds; cpu = user + system):"
+# shellcheck disable=SC2059
+printf "$row_format" "" "porteval" "" "" "" "mogrify" "" "" "" "floor" "" "p/floor" "" \
+    "m/port" ""
+# shellcheck disable=SC2059
+printf "$row_format" pictures wall cpu pict/s MB wall cpu pict/s MB wall cpu wall cpu wall cpu
+for line in "${results[@]}"; do printf '%s\n' "$line"; done
+if [ "$chipsets" -gt 0 ]; then
+    per() { awk -v t="$1" -v c="$2" -v n="$chipsets" 'BEGIN { printf "%.3f s (cpu %.3f s)", t / n, c / n }'; }
+    echo
+    echo "Chip sets: $chipsets; per chip set (Super2xSaI: 16 autotile passes + 1 tileset pass of the tool):"
+    echo "  filter None:                                    $(per "$s_none" "$s_none_cpu")"
+    echo "  filter Super2xSaI:                              $(per "$s_wall" "$s_cpu")"
+    echo "  filter Super2xSaI, no transparency correction:  $(per "$s_fast" "$s_fast_cpu")"
+fi
