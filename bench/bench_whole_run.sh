@@ -141,9 +141,8 @@ fi
 
 echo
 echo "Whole run, filter None, every category (fastest of $repeat; seconds; cpu = user + system):"
-# shellcheck disable=SC2059
-printf "$row_format" "" "porteval" "" "" "" "mogrify" "" "" "" "floor" "" "p/floor" "" \
-    "m/port" ""
+printf '%9s | %-30s | %-30s | %-15s | %-15s | %-15s\n' "" "porteval-cli" "mogrify" "floor" \
+    "porteval/floor" "mogrify/porteval"
 # shellcheck disable=SC2059
 printf "$row_format" pictures wall cpu pict/s MB wall cpu pict/s MB wall cpu wall cpu wall cpu
 for line in "${results[@]}"; do printf '%s\n' "$line"; done
