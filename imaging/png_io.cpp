@@ -347,6 +347,34 @@ int32_t IndexOf(const TQuantizer& quantizer, const ColourTriple* palette, Colour
     return best;
 }
 
+// Remembers the index of recently seen colours in a direct-mapped table. A converted picture
+// holds a few hundred colours at most, so nearly every pixel is answered here, in a fraction of
+// the time a lookup in the quantizer takes.
+class TIndexCache {
+public:
+    TIndexCache(const TQuantizer& quantizer, const ColourTriple* palette)
+        : quantizer_(quantizer), palette_(palette) {}
+
+    uint8_t Index(ColourTriple c) {
+        // Bit 24 marks a filled slot, so black is not mistaken for an empty one.
+        const uint32_t key =
+            uint32_t{c.Blue} | uint32_t{c.Green} << 8 | uint32_t{c.Red} << 16 | uint32_t{1} << 24;
+        const uint32_t slot = (key * 2654435761u) >> (32 - SlotBits);
+        if (keys_[slot] != key) {
+            keys_[slot] = key;
+            values_[slot] = static_cast<uint8_t>(IndexOf(quantizer_, palette_, c));
+        }
+        return values_[slot];
+    }
+
+private:
+    static constexpr int SlotBits = 12;
+    const TQuantizer& quantizer_;
+    const ColourTriple* palette_;
+    std::array<uint32_t, size_t{1} << SlotBits> keys_{};
+    std::array<uint8_t, size_t{1} << SlotBits> values_{};
+};
+
 } // namespace
 
 void TWorkspaceIO::LoadPngData(std::span<const uint8_t> data,
@@ -494,6 +522,9 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     };
     if (!PngGuarded(png, writeHeader)) FailPngWrite(IoAborted);
 
+    std::unique_ptr<TIndexCache> cache;
+    if (quantizer) cache = std::make_unique<TIndexCache>(*quantizer, palette.data());
+
     // One row in the terms of the output; only palette, grey and alpha rows need building.
     std::vector<uint8_t> rowBuffer(mode == TPngMode::Rgba ? size_t{width} * 4 : size_t{width});
     auto buildRow = [&](int32_t y) -> png_bytep {
@@ -515,25 +546,15 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         case TPngMode::Grey:
         case TPngMode::Palette:
         case TPngMode::PaletteAlpha: {
-            // Neighbouring pixels mostly share their colour: look each run up once.
             const ColourTriple* pixels = reinterpret_cast<const ColourTriple*>(source->Row(y));
-            const uint8_t* alpha = mode == TPngMode::PaletteAlpha ? image.Alpha()->Row(y) : nullptr;
-            const int32_t shift = mode == TPngMode::PaletteAlpha ? 1 : 0;
-            ColourTriple last{};
-            uint8_t lastIndex = 0;
-            bool haveLast = false;
-            for (png_uint_32 x = 0; x < width; ++x) {
-                if (alpha && alpha[x] != 255) {
-                    out[x] = 0;
-                    continue;
-                }
-                if (!haveLast || !(pixels[x] == last)) {
-                    last = pixels[x];
-                    lastIndex =
-                        static_cast<uint8_t>(IndexOf(*quantizer, palette.data(), last) + shift);
-                    haveLast = true;
-                }
-                out[x] = lastIndex;
+            if (mode == TPngMode::PaletteAlpha) {
+                const uint8_t* alpha = image.Alpha()->Row(y);
+                for (png_uint_32 x = 0; x < width; ++x)
+                    out[x] = alpha[x] == 255 ? static_cast<uint8_t>(cache->Index(pixels[x]) + 1)
+                                             : uint8_t{0};
+            } else {
+                for (png_uint_32 x = 0; x < width; ++x)
+                    out[x] = cache->Index(pixels[x]);
             }
             return out;
         }
