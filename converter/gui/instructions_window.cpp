@@ -16,7 +16,8 @@ constexpr int ClientHeight = 473;
 
 // The text's own line breaks are kept; a line longer than the label wraps at a blank.
 constexpr const char* InstructionLines =
-    "This program allows you to convert your RM2000 and RM2003 project's resources into RPG Maker XP resources.\n"
+    "This program allows you to convert your RM2000 and RM2003 project's resources into RPG Maker "
+    "XP resources.\n"
     "\n"
     "How to use it :\n"
     "\n"
@@ -28,19 +29,21 @@ constexpr const char* InstructionLines =
     "\n"
     "4) Select the type of filter\n"
     "    - None :          Resources will be simply resized\n"
-    "                           (you can choose if you want to save them into 24 bits colors in the options)\n"
+    "                           (you can choose if you want to save them into 24 bits colors in "
+    "the options)\n"
     "\n"
-    "    - Super2xSaI : Resources will be filtered using Super2xSaI, which looks great, but several\n"
+    "    - Super2xSaI : Resources will be filtered using Super2xSaI, which looks great, but "
+    "several\n"
     "                           improves may be needed after conversion.\n"
     "                           (If you choose this filter, you should keep selected the option \n"
-    "                           \"Limit transparency problems\", in order to limit a lot improves to do)\n"
+    "                           \"Limit transparency problems\", in order to limit a lot improves "
+    "to do)\n"
     "\n"
     "5) Click on the \"Start\" button and be patient :) ...\n"
     "\n"
     "NB : You should let the program terminate the conversion before doing anything\n"
     "else on your PC, as it uses a lot of CPU time, to prevent any crash.\n"
-    "\n"
-    ;
+    "\n";
 
 constexpr const char* ProgramCredit =
     "Porteval 1.0 by Varnock: RPG Maker 2000 and 2003 resources made ready for RPG Maker XP.";
@@ -118,6 +121,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     black.setColor(QPalette::WindowText, Qt::black);
     LMDSimpleLabel6->setPalette(black);
     LMDSimpleLabel6->setGeometry(16, 420, 200, 15);
+    LMDSimpleLabel6->setFont(
+        FittingFont(FaceFont(), LMDSimpleLabel6->text(), LMDSimpleLabel6->size()));
 
     LMDSimpleLabel7 = new TLinkLabel(QStringLiteral("HERE"), this);
     LMDSimpleLabel7->setObjectName(QStringLiteral("LMDSimpleLabel7"));

@@ -37,17 +37,16 @@ std::filesystem::path PathOf(const QString& text) {
 }
 
 // The hint of the Super2xSaI options, in French as the users of the first version knew it.
-const QString Super2xSaiHint = QStringLiteral(
-    "Cette option marche uniquement avec :\n"
-    "- Les Charset\n"
-    "- Les Chipset\n"
-    "- Les animations\n"
-    "- Les BattleCharset\n"
-    "- Les armes\n"
-    "- Les monstres\n"
-    "Pour le bon fonctionnement de cette option,\n"
-    "il faut que le pixel haut-gauche de ces images\n"
-    "soit transparent (sauf pour les Chipsets)");
+const QString Super2xSaiHint = QStringLiteral("Cette option marche uniquement avec :\n"
+                                              "- Les Charset\n"
+                                              "- Les Chipset\n"
+                                              "- Les animations\n"
+                                              "- Les BattleCharset\n"
+                                              "- Les armes\n"
+                                              "- Les monstres\n"
+                                              "Pour le bon fonctionnement de cette option,\n"
+                                              "il faut que le pixel haut-gauche de ces images\n"
+                                              "soit transparent (sauf pour les Chipsets)");
 
 template <typename Widget> Widget* Named(Widget* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -55,8 +54,7 @@ template <typename Widget> Widget* Named(Widget* widget, const char* name) {
 }
 
 // A label that takes the size of its text, as the old auto-sized labels did.
-TSunkenLabel* AutoLabel(const QString& text, QWidget* parent, int left, int top,
-                        const char* name) {
+TSunkenLabel* AutoLabel(const QString& text, QWidget* parent, int left, int top, const char* name) {
     auto* label = Named(new TSunkenLabel(text, parent), name);
     label->move(left, top);
     label->adjustSize();
@@ -102,10 +100,10 @@ void TForm1::CreateWidgets() {
     setFixedSize(QSize(OuterWidth, FoldedOuterHeight) - DesignFrame);
     move(302, 234);
 
-    LMDGroupBox2 = Named(
-        new QGroupBox(QStringLiteral("Project folder (which contains resources to convert) : "),
-                      this),
-        "LMDGroupBox2");
+    LMDGroupBox2 =
+        Named(new QGroupBox(
+                  QStringLiteral("Project folder (which contains resources to convert) : "), this),
+              "LMDGroupBox2");
     LMDGroupBox2->setGeometry(8, 5, 329, 57);
     RepProj = Named(new TFolderEdit(LMDGroupBox2), "RepProj");
     RepProj->setGeometry(8, 24, 313, 21);
@@ -134,8 +132,8 @@ void TForm1::CreateWidgets() {
     PB2->setGeometry(8, 209, 441, 20);
     PB2->SetTrackColor(QColor(0x00, 0xa0, 0x40));
 
-    BtnOptions = Named(new TSunkenButton(QString::fromLatin1(ShowOptionsCaption), this),
-                       "BtnOptions");
+    BtnOptions =
+        Named(new TSunkenButton(QString::fromLatin1(ShowOptionsCaption), this), "BtnOptions");
     BtnOptions->setGeometry(8, 241, 121, 25);
     BtnCommencer = Named(new TSunkenButton(QStringLiteral("Start"), this), "BtnCommencer");
     BtnCommencer->setGeometry(248, 241, 97, 25);
@@ -155,10 +153,10 @@ void TForm1::CreateWidgets() {
     for (const conversion::TCategory& category : conversion::Categories) {
         categories << FromUtf8(category.Name);
     }
-    Dossiers = Named(
-        new TCheckGroup(QStringLiteral("Select which resources you want to convert : "),
-                        categories, 4, this),
-        "Dossiers");
+    Dossiers =
+        Named(new TCheckGroup(QStringLiteral("Select which resources you want to convert : "),
+                              categories, 4, this),
+              "Dossiers");
     Dossiers->setGeometry(8, 304, 441, 97);
 
     LMDButton1 = Named(new TSunkenButton(QStringLiteral("All"), this), "LMDButton1");
@@ -251,7 +249,9 @@ void TForm1::RepProjChange() {
     WriteSetting(ProjectSetting, RepProj->Path());
 }
 
-void TForm1::RepDestChange() { WriteSetting(TargetSetting, RepDest->Path()); }
+void TForm1::RepDestChange() {
+    WriteSetting(TargetSetting, RepDest->Path());
+}
 
 void TForm1::RGLissageChange() {
     // Only which option group applies changes; the ticks stay as they are.
@@ -274,14 +274,18 @@ void TForm1::BtnOptionsClick() {
     }
 }
 
-void TForm1::BtnInstrClick() { Form2->exec(); }
+void TForm1::BtnInstrClick() {
+    Form2->exec();
+}
 
 void TForm1::LMDButton1Click() {
-    for (int i = 0; i < Dossiers->Count(); ++i) Dossiers->SetChecked(i, true);
+    for (int i = 0; i < Dossiers->Count(); ++i)
+        Dossiers->SetChecked(i, true);
 }
 
 void TForm1::LMDButton3Click() {
-    for (int i = 0; i < Dossiers->Count(); ++i) Dossiers->SetChecked(i, false);
+    for (int i = 0; i < Dossiers->Count(); ++i)
+        Dossiers->SetChecked(i, false);
 }
 
 void TForm1::BtnCommencerClick() {
@@ -311,7 +315,9 @@ void TForm1::BtnCommencerClick() {
     worker_->start();
 }
 
-void TForm1::BtnQuitterClick() { close(); }
+void TForm1::BtnQuitterClick() {
+    close();
+}
 
 void TForm1::BringToFront() {
     if (isMinimized()) showNormal();
@@ -326,14 +332,18 @@ void TForm1::SetStatusText(conversion::TStatusPanel panel, const std::string& te
     SB->SetPanelText(panel, FromUtf8(text));
 }
 
-void TForm1::RepaintStatusBar() { SB->repaint(); }
+void TForm1::RepaintStatusBar() {
+    SB->repaint();
+}
 
 void TForm1::SetTotalLabel(const std::string& text) {
     LblAvTotal->setText(FromUtf8(text));
     LblAvTotal->adjustSize();
 }
 
-void TForm1::RepaintTotalLabel() { LblAvTotal->repaint(); }
+void TForm1::RepaintTotalLabel() {
+    LblAvTotal->repaint();
+}
 
 void TForm1::SetApplicationTitle(const std::string& text) {
     const QString title = FromUtf8(text);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -101,21 +102,25 @@ void TWrapCheckBox::paintEvent(QPaintEvent* /*event*/) {
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
-        focus.rect = painter.boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter |
-                                                        Qt::TextWordWrap, text())
-                         .adjusted(-1, 0, 1, 0);
+        focus.rect =
+            painter
+                .boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text())
+                .adjusted(-1, 0, 1, 0);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 }
 
-bool TWrapCheckBox::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+bool TWrapCheckBox::hitButton(const QPoint& pos) const {
+    return rect().contains(pos);
+}
 
 // --- TCheckGroup -------------------------------------------------------------------------------
 
 TCheckGroup::TCheckGroup(const QString& caption, const QStringList& items, int columns,
                          QWidget* parent)
     : QGroupBox(caption, parent), columns_(std::max(1, columns)) {
-    for (const QString& text : items) items_.push_back(new TWrapCheckBox(text, this));
+    for (const QString& text : items)
+        items_.push_back(new TWrapCheckBox(text, this));
     LayOut();
 }
 
@@ -157,7 +162,9 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     LayOut();
 }
 
-int TRadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return buttons_->checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index) {
     if (index < 0 || index >= static_cast<int>(items_.size())) return;
@@ -172,8 +179,7 @@ void TRadioGroup::resizeEvent(QResizeEvent* event) {
 void TRadioGroup::LayOut() {
     if (items_.empty()) return;
     const int count = static_cast<int>(items_.size());
-    const int cellHeight =
-        std::max(1, (height() - GroupCaptionHeight - GroupBottomMargin) / count);
+    const int cellHeight = std::max(1, (height() - GroupCaptionHeight - GroupBottomMargin) / count);
     for (int i = 0; i < count; ++i) {
         Item(i)->setGeometry(GroupSideMargin, GroupCaptionHeight + i * cellHeight,
                              std::max(1, width() - 2 * GroupSideMargin), cellHeight);
@@ -190,7 +196,9 @@ TFolderEdit::TFolderEdit(QWidget* parent)
     connect(browse_, &QToolButton::clicked, this, &TFolderEdit::Browse);
 }
 
-QString TFolderEdit::Path() const { return line_->text(); }
+QString TFolderEdit::Path() const {
+    return line_->text();
+}
 
 void TFolderEdit::SetPath(const QString& path) {
     if (path == line_->text()) return;
@@ -199,7 +207,9 @@ void TFolderEdit::SetPath(const QString& path) {
     emit Changed();
 }
 
-QString TFolderEdit::StartFolder() const { return lastChosen_.isEmpty() ? Path() : lastChosen_; }
+QString TFolderEdit::StartFolder() const {
+    return lastChosen_.isEmpty() ? Path() : lastChosen_;
+}
 
 void TFolderEdit::Browse() {
     const QString start = StartFolder();
@@ -229,7 +239,9 @@ void TProgressFill::Show(const conversion::TProgressMeter& meter) {
     update();
 }
 
-QString TProgressFill::Text() const { return QString::number(Percent()) + QLatin1Char('%'); }
+QString TProgressFill::Text() const {
+    return QString::number(Percent()) + QLatin1Char('%');
+}
 
 void TProgressFill::SetTrackColor(const QColor& color) {
     track_ = color;
@@ -285,9 +297,13 @@ TStatusBar::TStatusBar(const std::vector<int>& panelWidths, int height, QWidget*
     }
 }
 
-QString TStatusBar::PanelText(int panel) const { return Panel(panel)->text(); }
+QString TStatusBar::PanelText(int panel) const {
+    return Panel(panel)->text();
+}
 
-void TStatusBar::SetPanelText(int panel, const QString& text) { Panel(panel)->setText(text); }
+void TStatusBar::SetPanelText(int panel, const QString& text) {
+    Panel(panel)->setText(text);
+}
 
 // --- fonts and pictures ------------------------------------------------------------------------
 
@@ -303,6 +319,13 @@ QFont FaceFont() {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
+    // The usual stand-ins are wider than this narrow face: narrowed, their captions keep
+    // within the widgets' fixed sizes.
+    const QString family = QFontInfo(font).family();
+    if (family != QLatin1String("MS Sans Serif") &&
+        family != QLatin1String("Microsoft Sans Serif") && family != QLatin1String("Tahoma")) {
+        font.setStretch(QFont::Condensed);
+    }
     return font;
 }
 
@@ -327,16 +350,26 @@ QPixmap OrnamentPicture() {
     const QRgb key = qRgb(255, 0, 255);
     const auto colour = [key](char cell) -> QRgb {
         switch (cell) {
-        case 'R': return qRgb(0xc8, 0x20, 0x28);
-        case 'r': return qRgb(0x80, 0x10, 0x18);
-        case 'H': return qRgb(0x5a, 0x34, 0x18);
-        case 'S': return qRgb(0xf6, 0xc8, 0x9a);
-        case 'K': return qRgb(0x20, 0x20, 0x30);
-        case 'M': return qRgb(0xb0, 0x50, 0x40);
-        case 'B': return qRgb(0x28, 0x58, 0xb8);
-        case 'Y': return qRgb(0xf0, 0xd0, 0x30);
-        case 'N': return qRgb(0x40, 0x28, 0x18);
-        default: return key;
+        case 'R':
+            return qRgb(0xc8, 0x20, 0x28);
+        case 'r':
+            return qRgb(0x80, 0x10, 0x18);
+        case 'H':
+            return qRgb(0x5a, 0x34, 0x18);
+        case 'S':
+            return qRgb(0xf6, 0xc8, 0x9a);
+        case 'K':
+            return qRgb(0x20, 0x20, 0x30);
+        case 'M':
+            return qRgb(0xb0, 0x50, 0x40);
+        case 'B':
+            return qRgb(0x28, 0x58, 0xb8);
+        case 'Y':
+            return qRgb(0xf0, 0xd0, 0x30);
+        case 'N':
+            return qRgb(0x40, 0x28, 0x18);
+        default:
+            return key;
         }
     };
     constexpr int Cell = 3;

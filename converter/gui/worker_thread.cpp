@@ -27,7 +27,9 @@ void classeConv::Abandon() {
     worker_.RequestStop();
 }
 
-void classeConv::run() { worker_.Execute(); }
+void classeConv::run() {
+    worker_.Execute();
+}
 
 void classeConv::Dispatch(const std::function<void()>& step) {
     if (abandoned_.load()) throw conversion::TConversionError("The window was closed");

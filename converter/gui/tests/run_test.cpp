@@ -73,10 +73,9 @@ protected:
         EXPECT_EQ(form->ApplicationTitle(), "Porteval");
         EXPECT_EQ(form->PB1->Percent(), 0);
         EXPECT_EQ(form->PB2->Percent(), 0);
-        for (QWidget* control :
-             std::initializer_list<QWidget*>{form->BtnCommencer, form->BtnQuitter, form->BtnInstr,
-                                             form->RGLissage, form->RepProj, form->RepDest,
-                                             form->BtnOptions}) {
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 form->BtnCommencer, form->BtnQuitter, form->BtnInstr, form->RGLissage,
+                 form->RepProj, form->RepDest, form->BtnOptions}) {
             EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
         }
         EXPECT_EQ(form->OuterSize(), QSize(465, 319));
@@ -93,8 +92,12 @@ std::string NameOf(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
-std::string Character(int n) { return NameOf(conversion::TConverter::CharacterFileName(n)); }
-std::string AutoTile(int n) { return NameOf(conversion::TConverter::AutoTileFileName(n)); }
+std::string Character(int n) {
+    return NameOf(conversion::TConverter::CharacterFileName(n));
+}
+std::string AutoTile(int n) {
+    return NameOf(conversion::TConverter::AutoTileFileName(n));
+}
 
 TEST_F(RunTest, RunOverASmallProjectConvertsEveryFileAndEndsReady) {
     WritePicture(scratch.Project / "Backdrop" / "field.bmp", Picture(40, 30, 1));
@@ -112,10 +115,9 @@ TEST_F(RunTest, RunOverASmallProjectConvertsEveryFileAndEndsReady) {
     EXPECT_TRUE(form->Running());
     EXPECT_EQ(form->OuterSize(), QSize(465, 319));
     EXPECT_EQ(form->BtnOptions->text(), "Show options");
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{form->BtnCommencer, form->BtnQuitter, form->BtnInstr,
-                                         form->RGLissage, form->RepProj, form->RepDest,
-                                         form->BtnOptions}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->BtnCommencer, form->BtnQuitter, form->BtnInstr, form->RGLissage, form->RepProj,
+             form->RepDest, form->BtnOptions}) {
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     }
     ASSERT_TRUE(WaitUntil([&] { return !form->Running(); }));
@@ -125,8 +127,10 @@ TEST_F(RunTest, RunOverASmallProjectConvertsEveryFileAndEndsReady) {
 
     std::vector<std::string> expected{"Backdrop/field.png", "Backdrop/sky.png",
                                       "ChipSet/tiles/tiles.png", "Monster/slime.png"};
-    for (int n = 1; n <= 8; ++n) expected.push_back("CharSet/hero/" + Character(n));
-    for (int n = 1; n <= 16; ++n) expected.push_back("ChipSet/tiles/" + AutoTile(n));
+    for (int n = 1; n <= 8; ++n)
+        expected.push_back("CharSet/hero/" + Character(n));
+    for (int n = 1; n <= 16; ++n)
+        expected.push_back("ChipSet/tiles/" + AutoTile(n));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesUnder(scratch.Target), expected);
     EXPECT_EQ(QImage(ToQString(scratch.Target / "Backdrop" / "field.png")).size(), QSize(80, 60));

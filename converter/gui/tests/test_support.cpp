@@ -27,8 +27,9 @@ QSettings OpenSettings() {
 void SetUpSandbox() {
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0;; ++attempt) {
-        sandbox = base / ("porteval-gui-test-" + std::to_string(QCoreApplication::applicationPid()) +
-                          "-" + std::to_string(attempt));
+        sandbox =
+            base / ("porteval-gui-test-" + std::to_string(QCoreApplication::applicationPid()) +
+                    "-" + std::to_string(attempt));
         if (fs::create_directories(sandbox)) break;
     }
     fs::create_directories(sandbox / "config");
@@ -48,7 +49,9 @@ void SetUpSandbox() {
     fs::current_path(sandbox / "work");
 }
 
-fs::path SandboxRoot() { return sandbox; }
+fs::path SandboxRoot() {
+    return sandbox;
+}
 
 void RemoveSandbox() {
     std::error_code ignored;
@@ -68,7 +71,9 @@ void StoreSetting(const QString& name, const QString& value) {
     settings.sync();
 }
 
-QVariant StoredSetting(const QString& name) { return OpenSettings().value(name); }
+QVariant StoredSetting(const QString& name) {
+    return OpenSettings().value(name);
+}
 
 std::optional<QString> TMemorySettings::Read(const QString& name) {
     const auto found = Values.find(name);
@@ -100,8 +105,12 @@ TScratch::~TScratch() {
     fs::remove_all(Root, ignored);
 }
 
-QString TScratch::ProjectText() const { return ToQString(Project); }
-QString TScratch::TargetText() const { return ToQString(Target); }
+QString TScratch::ProjectText() const {
+    return ToQString(Project);
+}
+QString TScratch::TargetText() const {
+    return ToQString(Target);
+}
 
 QString ToQString(const fs::path& path) {
     return QDir::toNativeSeparators(QString::fromStdString(path.string()));
@@ -112,8 +121,9 @@ QImage Picture(int width, int height, int seed) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const int block = (x / 8) * 7 + (y / 8) * 13 + seed * 29;
-            image.setPixel(x, y, qRgb(40 + (block * 37) % 180, 30 + (block * 53) % 190,
-                                      20 + (block * 71) % 200));
+            image.setPixel(
+                x, y,
+                qRgb(40 + (block * 37) % 180, 30 + (block * 53) % 190, 20 + (block * 71) % 200));
         }
     }
     image.setPixel(0, 0, qRgb(255, 0, 255));

@@ -89,7 +89,9 @@ TEST_F(WindowTest, WidgetsSitAtTheirPlacesWithTheirCaptions) {
         const char* Caption;
     };
     const Case cases[] = {
-        {"LMDGroupBox2", {8, 5, 329, 57}, "Project folder (which contains resources to convert) : "},
+        {"LMDGroupBox2",
+         {8, 5, 329, 57},
+         "Project folder (which contains resources to convert) : "},
         {"RepProj", {8, 24, 313, 21}, ""},
         {"LMDGroupBox1", {8, 71, 329, 57}, "Target folder (where resources will be saved) : "},
         {"RepDest", {8, 24, 313, 21}, ""},
@@ -134,16 +136,16 @@ TEST_F(WindowTest, WidgetsSitAtTheirPlacesWithTheirCaptions) {
     EXPECT_EQ(form->SB->Panel(1)->width(), 150);
 
     // Sixteen categories in table order, column by column in four columns.
-    const QStringList names{"Backdrop", "Battle",    "Battle2", "BattleCharSet",
-                            "BattleWeapon", "CharSet", "ChipSet", "FaceSet",
-                            "Frame",    "GameOver",  "Monster", "Panorama",
-                            "Picture",  "System",    "System2", "Title"};
+    const QStringList names{"Backdrop",     "Battle",   "Battle2", "BattleCharSet",
+                            "BattleWeapon", "CharSet",  "ChipSet", "FaceSet",
+                            "Frame",        "GameOver", "Monster", "Panorama",
+                            "Picture",      "System",   "System2", "Title"};
     ASSERT_EQ(form->Dossiers->Count(), 16);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(form->Dossiers->Item(i)->text(), names[i]);
         const QPoint at = form->Dossiers->Item(i)->pos();
         const QPoint first = form->Dossiers->Item((i / 4) * 4)->pos();
-        EXPECT_EQ(at.x(), first.x()) << i;                   // one column per four items
+        EXPECT_EQ(at.x(), first.x()) << i; // one column per four items
         if (i % 4 != 0) {
             EXPECT_GT(at.y(), first.y()) << i; // going down the column
         }
@@ -159,8 +161,8 @@ TEST_F(WindowTest, WidgetsSitAtTheirPlacesWithTheirCaptions) {
 
     const QImage picture = form->Image1->pixmap().toImage();
     EXPECT_EQ(picture.size(), QSize(33, 41));
-    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);       // the key colour is transparent
-    EXPECT_EQ(qAlpha(picture.pixel(16, 20)), 255);   // the figure is not
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);     // the key colour is transparent
+    EXPECT_EQ(qAlpha(picture.pixel(16, 20)), 255); // the figure is not
 }
 
 TEST_F(WindowTest, FilterSwitchesTheOptionGroupsAndKeepsTheTicks) {
@@ -202,10 +204,12 @@ TEST_F(WindowTest, OptionsButtonAlternatesAndTheStatusBarFollowsTheBottomEdge) {
 TEST_F(WindowTest, AllAndNoneTickEveryCategory) {
     auto form = MakeForm();
     form->LMDButton1->click();
-    for (int i = 0; i < 16; ++i) EXPECT_TRUE(form->Dossiers->Checked(i)) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_TRUE(form->Dossiers->Checked(i)) << i;
     EXPECT_TRUE(form->Snapshot().Ticked[15]);
     form->LMDButton3->click();
-    for (int i = 0; i < 16; ++i) EXPECT_FALSE(form->Dossiers->Checked(i)) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FALSE(form->Dossiers->Checked(i)) << i;
 }
 
 TEST_F(WindowTest, StoredFoldersAreShownAndWrittenBackByTheirRules) {
@@ -218,12 +222,20 @@ TEST_F(WindowTest, StoredFoldersAreShownAndWrittenBackByTheirRules) {
         std::vector<QString> Writes;
     };
     const Case cases[] = {
-        {"project that exists", {{"Proj", scratch.ProjectText()}, {"Dest", scratch.TargetText()}},
-         scratch.ProjectText(), scratch.TargetText(),
+        {"project that exists",
+         {{"Proj", scratch.ProjectText()}, {"Dest", scratch.TargetText()}},
+         scratch.ProjectText(),
+         scratch.TargetText(),
          {"Proj=" + scratch.ProjectText(), "Dest=" + scratch.TargetText()}},
-        {"project removed since", {{"Proj", removed}, {"Dest", scratch.TargetText()}}, removed,
-         scratch.TargetText(), {"Dest=" + scratch.TargetText()}},
-        {"target only, which need not exist", {{"Dest", removed}}, "", removed,
+        {"project removed since",
+         {{"Proj", removed}, {"Dest", scratch.TargetText()}},
+         removed,
+         scratch.TargetText(),
+         {"Dest=" + scratch.TargetText()}},
+        {"target only, which need not exist",
+         {{"Dest", removed}},
+         "",
+         removed,
          {"Dest=" + removed}},
     };
     for (const Case& c : cases) {
@@ -263,8 +275,8 @@ TEST_F(WindowTest, ChosenFoldersRaiseTheChangeHandlers) {
     // The chooser starts at the folder chosen last; the project is stored only while it exists.
     EXPECT_EQ(starts, (std::vector<QString>{"", scratch.ProjectText(),
                                             ToQString(scratch.Root / "gone"), ""}));
-    EXPECT_EQ(settings->Writes, (std::vector<QString>{"Proj=" + scratch.ProjectText(),
-                                                       "Dest=" + next}));
+    EXPECT_EQ(settings->Writes,
+              (std::vector<QString>{"Proj=" + scratch.ProjectText(), "Dest=" + next}));
     EXPECT_TRUE(messages.empty());
 }
 
