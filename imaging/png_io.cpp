@@ -396,7 +396,8 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     }
     IoAborted = false;
     const TPixelImage& image = workspace_->Image();
-    if (image.Kind() != pk24RGB && image.Kind() != pk1g) FailPngWrite(IoAborted);
+    // PNG has no empty pictures (libpng would refuse the header anyway).
+    if (image.Empty() || (image.Kind() != pk24RGB && image.Kind() != pk1g)) FailPngWrite(IoAborted);
 
     // Output mode and the picture the rows come from.
     const int32_t sampleBits = Params.SampleBits;
@@ -432,15 +433,16 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     std::array<ColourTriple, 256> palette{};
     std::unique_ptr<TQuantizer> quantizer;
 
-    // Palette bits: 2, 4 or 8 (other values, outside what the converter asks for, give 8).
+    // SampleBits 2 to 8 count as given, other values (outside what the converter asks for) as 8.
+    // A file without alpha takes the next depth of 2, 4 and 8 that holds them.
     const int paletteBits = sampleBits >= 2 && sampleBits <= 8 ? sampleBits : 8;
     switch (mode) {
     case TPngMode::Grey1:
         bitDepth = 1;
         colorType = PNG_COLOR_TYPE_GRAY;
-        background.gray = source == &image && image.Kind() == pk1g
-                              ? (ToColour(back) != 0 ? 1 : 0)
-                              : (TTwoLevelRule(image).White(back) ? 1 : 0);
+        // A two-level picture takes any colour but black as white, as its own fill does.
+        background.gray = image.Kind() == pk1g ? (ToColour(back) != 0 ? 1 : 0)
+                                               : (TTwoLevelRule(image).White(back) ? 1 : 0);
         break;
     case TPngMode::PaletteAlpha: {
         // Entry 0 is the transparent background; the reduced colours follow from entry 1.
