@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -349,10 +348,11 @@ void TForm1::SetApplicationTitle(const std::string& text) {
     const QString title = FromUtf8(text);
     if (title == applicationTitle_) return;
     applicationTitle_ = title;
-    // Qt has one title per window, which is also its taskbar entry. Outside a run the caption
-    // alone is shown; during a run the percentage follows it ("... - 37% converted").
-    QGuiApplication::setApplicationDisplayName(
-        title == FromUtf8(conversion::ApplicationTitle) ? QString() : title);
+    // A window has one title, which is also its taskbar entry. Outside a run it is the caption
+    // alone; during a run the percentage comes first, where a taskbar entry shows it.
+    setWindowTitle(title == FromUtf8(conversion::ApplicationTitle)
+                       ? MainCaption
+                       : title + QStringLiteral(" - ") + MainCaption);
     emit ApplicationTitleChanged(title);
 }
 

@@ -90,9 +90,9 @@ public:
     // The window's outer size (client size plus the design's frame).
     QSize OuterSize() const { return size() + DesignFrame; }
 
-    // The application title: "Porteval", or "37% converted" during a run. The window caption
-    // stays "Porteval 1.0 by Varnock"; the title is shown after it (in the caption bar and the
-    // taskbar entry) while a run goes on.
+    // The application title: "Porteval", or "37% converted" during a run. The window's title
+    // (its caption bar and taskbar entry) is the caption "Porteval 1.0 by Varnock", preceded
+    // during a run by the application title: "37% converted - Porteval 1.0 by Varnock".
     QString ApplicationTitle() const { return applicationTitle_; }
 
     // Shows a message box and returns when it is closed. Tests replace it, so that no modal box

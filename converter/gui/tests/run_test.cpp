@@ -33,7 +33,9 @@ public:
     void SetApplicationTitle(const std::string& text) override {
         Titles.push_back(text);
         TForm1::SetApplicationTitle(text);
+        WindowTitles.push_back(windowTitle().toStdString());
     }
+    std::vector<std::string> WindowTitles;
 };
 
 class RunTest : public testing::Test {
@@ -143,6 +145,10 @@ TEST_F(RunTest, RunOverASmallProjectConvertsEveryFileAndEndsReady) {
     ASSERT_GE(form->Titles.size(), 3u);
     EXPECT_EQ(form->Titles.back(), "Porteval");
     EXPECT_EQ(form->Titles[form->Titles.size() - 2], "100% converted");
+    // The window shows the progress before its caption, then the caption alone again.
+    EXPECT_EQ(form->WindowTitles[form->WindowTitles.size() - 2],
+              "100% converted - Porteval 1.0 by Varnock");
+    EXPECT_EQ(form->windowTitle(), "Porteval 1.0 by Varnock");
     int previous = -1;
     for (size_t i = 1; i + 1 < form->Titles.size(); ++i) {
         const QString title = QString::fromStdString(form->Titles[i]);
