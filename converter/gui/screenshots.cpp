@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
@@ -87,8 +86,10 @@ int main(int argc, char** argv) {
     }
     const QDir output(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
     QDir().mkpath(output.path());
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) return 1;
+    // A fixed scratch folder, so that the paths shown stay the same from one run to the next.
+    QDir scratch(QDir::temp().filePath(QStringLiteral("porteval-sample")));
+    scratch.removeRecursively();
+    if (!scratch.mkpath(QStringLiteral("."))) return 1;
     QDir(scratch.path()).mkpath(QStringLiteral("Legend2000/Backdrop"));
     QDir(scratch.path()).mkpath(QStringLiteral("Legend2000/Panorama"));
     QDir(scratch.path()).mkpath(QStringLiteral("LegendXP"));
@@ -130,5 +131,7 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", form.Saved ? "wrote" : "FAILED", qPrintable(path));
         ok &= form.Saved;
     }
+    QDir::setCurrent(QDir::tempPath());
+    scratch.removeRecursively();
     return ok ? 0 : 1;
 }
