@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,11 +27,20 @@ public:
     std::vector<std::string> Labels;
     std::vector<std::string> Titles;
 
+    // View calls made on another thread than the window's.
+    int OffThreadCalls = 0;
+
+    void SetStatusText(conversion::TStatusPanel panel, const std::string& text) override {
+        OffThreadCalls += QThread::currentThread() != thread();
+        TForm1::SetStatusText(panel, text);
+    }
     void SetTotalLabel(const std::string& text) override {
+        OffThreadCalls += QThread::currentThread() != thread();
         Labels.push_back(text);
         TForm1::SetTotalLabel(text);
     }
     void SetApplicationTitle(const std::string& text) override {
+        OffThreadCalls += QThread::currentThread() != thread();
         Titles.push_back(text);
         TForm1::SetApplicationTitle(text);
         WindowTitles.push_back(windowTitle().toStdString());
@@ -126,6 +136,8 @@ TEST_F(RunTest, RunOverASmallProjectConvertsEveryFileAndEndsReady) {
 
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
     ExpectRestored();
+    // Every step ran on the window's thread, handed over by the worker.
+    EXPECT_EQ(form->OffThreadCalls, 0);
 
     std::vector<std::string> expected{"Backdrop/field.png", "Backdrop/sky.png",
                                       "ChipSet/tiles/tiles.png", "Monster/slime.png"};
