@@ -8,7 +8,10 @@ namespace {
 
 // True when both paths name the same folder: the same file when both exist (which also sees
 // through links and case-insensitive file systems), otherwise the same normalised path.
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+bool SameFolder(std::filesystem::path a, std::filesystem::path b) {
+    // Without a trailing separator: MinGW's runtime cannot tell that "C:\p\" is "C:\p".
+    if (!a.has_filename() && a.has_relative_path()) a = a.parent_path();
+    if (!b.has_filename() && b.has_relative_path()) b = b.parent_path();
     std::error_code ec;
     if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
         bool same = std::filesystem::equivalent(a, b, ec);

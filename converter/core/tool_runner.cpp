@@ -65,8 +65,10 @@ TExitStatus RunProgram(const std::filesystem::path& program,
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    // DETACHED_PROCESS: the tool gets no console at all, so none is made for it (no window, and
+    // no console host that would hold the working directory for a while after the tool ended).
     if (!CreateProcessW(
-            wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+            wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
             nullptr, wideDirectory.empty() ? nullptr : wideDirectory.c_str(), &startup, &process))
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
     CloseHandle(process.hThread);

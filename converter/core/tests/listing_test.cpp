@@ -13,6 +13,13 @@
 
 #include <fstream>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 using namespace convtest;
@@ -30,14 +37,22 @@ TEST(FileListing, TakesPicturesOnlySortedWithoutRegardToCase) {
                              ".hidden.png", "notes.txt", "archive.png.bak", "bmp", "x.jpeg"})
         Touch(folder / name);
     fs::create_directories(folder / "sub.png");
+#ifdef _WIN32
+    // Hidden is an attribute there; links need rights that a test does not have.
+    SetFileAttributesW((folder / ".hidden.png").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const std::vector<std::string> expected{"A.bmp", "a.png",   "b.bmp",
+                                            "c.Bmp", "sky.PNG", "Zeta.xyz"};
+#else
     fs::create_symlink(folder / "b.bmp", folder / "link.bmp");
     fs::create_symlink(folder / "missing.bmp", folder / "dangling.bmp");
+    const std::vector<std::string> expected{"A.bmp",    "a.png",   "b.bmp",   "c.Bmp",
+                                            "link.bmp", "sky.PNG", "Zeta.xyz"};
+#endif
 
     std::vector<std::string> names;
     for (const auto& entry : conversion::ListPictureFiles(folder))
         names.push_back(entry.string());
-    EXPECT_EQ(names, (std::vector<std::string>{"A.bmp", "a.png", "b.bmp", "c.Bmp", "link.bmp",
-                                               "sky.PNG", "Zeta.xyz"}));
+    EXPECT_EQ(names, expected);
 }
 
 TEST(FileListing, AnUnreadableFolderIsAFailureNamingIt) {
@@ -64,6 +79,9 @@ TEST(FileListing, TheFileListSelectsEntries) {
     EXPECT_TRUE(list.FileName().empty());
 }
 
+// Windows file systems do not tell case apart: there the folder is found by its exact name
+// whatever its case (windows/ tests that).
+#ifndef _WIN32
 TEST(FileListing, CategoryFoldersAreFoundWhateverTheirCaseExactMatchFirst) {
     TScratch scratch;
     fs::create_directories(scratch.Project / "charset");
@@ -79,6 +97,7 @@ TEST(FileListing, CategoryFoldersAreFoundWhateverTheirCaseExactMatchFirst) {
     EXPECT_EQ(conversion::FindSubfolder(scratch.Project, "Monster"), std::nullopt);
     EXPECT_EQ(conversion::FindSubfolder(scratch.Root / "absent", "CharSet"), std::nullopt);
 }
+#endif
 
 TEST(ProgressMeter, FollowsTheMeterRules) {
     conversion::TProgressMeter meter;
@@ -123,7 +142,9 @@ TEST(RunSettings, RefusesEmptyFoldersAndATargetThatIsTheProject) {
     TScratch scratch;
     fs::create_directories(scratch.Target);
     fs::create_directories(scratch.Project / "sub");
+#ifndef _WIN32
     fs::create_directory_symlink(scratch.Project, scratch.Root / "link");
+#endif
     struct TCase {
         fs::path Project, Target;
         const char* Refusal; // nullptr: accepted
@@ -135,7 +156,9 @@ TEST(RunSettings, RefusesEmptyFoldersAndATargetThatIsTheProject) {
         {scratch.Project, scratch.Project / "", "The target folder is the project folder"},
         {scratch.Project, scratch.Project / "sub" / "..",
          "The target folder is the project folder"},
+#ifndef _WIN32
         {scratch.Project, scratch.Root / "link", "The target folder is the project folder"},
+#endif
         {scratch.Project, scratch.Project / "sub", nullptr},
         {scratch.Project, scratch.Root / "new" / "folder", nullptr},
     };

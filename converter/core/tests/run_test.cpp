@@ -306,7 +306,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
              h.Form.Conv.ToolPath = FakeTool();
-             setenv("FAKE_2XSAI_MODE", "fail", 1);
+             SetEnv("FAKE_2XSAI_MODE", "fail");
          },
          "Backdrop/a.bmp",
          "failed with exit status 3",
@@ -316,7 +316,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
              settings.Filter = FilterSuper2xSaI;
              h.Form.Conv.ToolPath = FakeTool();
              WritePicture(s.Work / "Result.bmp", Small(8, 8, 9));
-             setenv("FAKE_2XSAI_MODE", "noresult", 1);
+             SetEnv("FAKE_2XSAI_MODE", "noresult");
          },
          "Backdrop/a.bmp",
          "left no result",
@@ -325,7 +325,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
              h.Form.Conv.ToolPath = FakeTool();
-             setenv("FAKE_2XSAI_MODE", "garbage", 1);
+             SetEnv("FAKE_2XSAI_MODE", "garbage");
          },
          "Backdrop/a.bmp",
          "Result.bmp\" of the Super2xSaI tool",
@@ -369,7 +369,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
         auto settings = Settings(scratch, {"Backdrop"});
         c.Prepare(scratch, run, settings);
         auto failure = run.Run(settings);
-        unsetenv("FAKE_2XSAI_MODE");
+        UnsetEnv("FAKE_2XSAI_MODE");
 
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->File, c.File.empty() ? fs::path() : scratch.Project / c.File);
@@ -385,7 +385,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
         EXPECT_EQ(written, c.Written);
         if (!c.File.empty()) {
             EXPECT_EQ(failure->Message(), "Cannot convert \"" +
-                                              (scratch.Project / c.File).string() +
+                                              (scratch.Project / c.File).make_preferred().string() +
                                               "\": " + failure->Reason);
         }
     }

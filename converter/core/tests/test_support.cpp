@@ -12,7 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 namespace convtest {
 
@@ -99,7 +105,11 @@ bool DecodePng(std::FILE* file, TPngFile& out) {
 } // namespace
 
 std::optional<TPngFile> ReadPng(const fs::path& path) {
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
     std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
     if (!file) return std::nullopt;
     TPngFile out;
     bool ok = DecodePng(file, out);
@@ -112,8 +122,10 @@ std::vector<std::string> FilesUnder(const fs::path& folder) {
     std::vector<std::string> files;
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files.push_back(conversion::Utf8FromPath(entry.path().lexically_relative(folder)));
+        if (entry.is_regular_file()) {
+            auto relative = entry.path().lexically_relative(folder).generic_u8string();
+            files.emplace_back(relative.begin(), relative.end());
+        }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -251,12 +263,34 @@ std::optional<fs::path> RealTool() {
     return std::nullopt;
 }
 
-TEnv::TEnv(const char* name, const std::string& value) : name_(name) {
+void SetEnv(const char* name, const std::string& value) {
+#ifdef _WIN32
+    // The wide call keeps the runtime's copies and the process environment, which started
+    // programs inherit, in step; an empty value removes the variable.
+    _wputenv(conversion::PathFromUtf8(std::string(name) + "=" + value).c_str());
+#else
     setenv(name, value.c_str(), 1);
+#endif
+}
+
+void UnsetEnv(const char* name) {
+#ifdef _WIN32
+    SetEnv(name, "");
+#else
+    unsetenv(name);
+#endif
+}
+
+TEnv::TEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    SetEnv(name, value);
 }
 
 TEnv::~TEnv() {
-    unsetenv(name_.c_str());
+    if (old_)
+        SetEnv(name_.c_str(), *old_);
+    else
+        UnsetEnv(name_.c_str());
 }
 
 } // namespace convtest

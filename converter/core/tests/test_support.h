@@ -154,7 +154,11 @@ struct THarness {
 fs::path FakeTool();
 std::optional<fs::path> RealTool();
 
-// Sets an environment variable for the life of the object.
+// Sets or removes an environment variable of this process (and of the programs it starts).
+void SetEnv(const char* name, const std::string& value);
+void UnsetEnv(const char* name);
+
+// Sets an environment variable for the life of the object, then restores it.
 class TEnv {
 public:
     TEnv(const char* name, const std::string& value);
@@ -162,6 +166,7 @@ public:
 
 private:
     std::string name_;
+    std::optional<std::string> old_;
 };
 
 } // namespace convtest

@@ -15,6 +15,10 @@ namespace {
 
 using namespace convtest;
 
+// These tests start shell scripts; the Windows counterparts, with programs of their own, are in
+// windows/.
+#ifndef _WIN32
+
 fs::path Script(const fs::path& path, const std::string& body, bool executable = true) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -115,8 +119,10 @@ TEST(ToolRunner, FindsTheToolBesideTheProgramThenOnPath) {
     }
 }
 
+#endif // !_WIN32
+
 TEST(ToolRunner, TheRunningExecutableIsThisTest) {
-    EXPECT_EQ(conversion::RunningExecutablePath().filename(), "conversion_tests");
+    EXPECT_EQ(conversion::RunningExecutablePath().stem(), "conversion_tests");
 }
 
 } // namespace
