@@ -76,10 +76,10 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
             noValue();
             options.Help = true;
         } else if (option == "--project") {
-            options.Settings.ProjectFolder = std::filesystem::path(takeValue());
+            options.Settings.ProjectFolder = conversion::PathFromUtf8(takeValue());
             haveProject = true;
         } else if (option == "--target") {
-            options.Settings.TargetFolder = std::filesystem::path(takeValue());
+            options.Settings.TargetFolder = conversion::PathFromUtf8(takeValue());
             haveTarget = true;
         } else if (option == "--filter") {
             std::string filter = takeValue();
@@ -101,7 +101,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (option == "--tool") {
             std::string tool = takeValue();
             if (tool.empty()) throw std::invalid_argument("option --tool needs a path");
-            options.ToolPath = std::filesystem::path(tool);
+            options.ToolPath = conversion::PathFromUtf8(tool);
         } else {
             throw std::invalid_argument("unknown option \"" + arguments[i] + "\"");
         }

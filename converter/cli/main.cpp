@@ -17,6 +17,15 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// (after windows.h, which it needs)
+#include <shellapi.h>
+#endif
+
 namespace {
 
 constexpr int ExitFailure = 1;
@@ -64,10 +73,44 @@ int Run(const porteval_cli::TCliOptions& options) {
     return 0;
 }
 
+// The arguments as UTF-8. On Windows `argv` is in the ANSI code page, which cannot hold every
+// folder name: the arguments are read from the wide command line instead.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> arguments;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i)
+        arguments.push_back(conversion::Utf8FromPath(std::filesystem::path(wide[i])));
+    LocalFree(wide);
+    return arguments;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
+#ifdef _WIN32
+// The texts are UTF-8: the console shows them so while the program runs.
+struct TUtf8Console {
+    UINT Previous = GetConsoleOutputCP();
+    TUtf8Console() {
+        if (Previous != 0) SetConsoleOutputCP(CP_UTF8);
+    }
+    ~TUtf8Console() {
+        if (Previous != 0) SetConsoleOutputCP(Previous);
+    }
+};
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+#ifdef _WIN32
+    TUtf8Console console;
+#endif
+    std::vector<std::string> arguments = Arguments(argc, argv);
     porteval_cli::TCliOptions options;
     try {
         options = porteval_cli::ParseCommandLine(arguments);

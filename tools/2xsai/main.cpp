@@ -24,6 +24,15 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// (after windows.h, which it needs)
+#include <shellapi.h>
+#endif
+
 namespace {
 
 constexpr int ExitWritten = 0;
@@ -58,6 +67,30 @@ struct TOptions {
     bool Plain = false;
     bool Help = false;
 };
+
+std::filesystem::path PathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// The arguments as UTF-8. On Windows `argv` is in the ANSI code page, which cannot hold every
+// file name: the arguments are read from the wide command line instead.
+std::vector<std::string> Arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    std::vector<std::string> arguments;
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i) {
+        const std::u8string argument = std::filesystem::path(wide[i]).u8string();
+        arguments.emplace_back(argument.begin(), argument.end());
+    }
+    LocalFree(wide);
+    return arguments;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
 
 // Reads the command line; prints the reason and returns nothing when it is not usable.
 std::optional<TOptions> ParseArguments(const std::vector<std::string>& args) {
@@ -96,13 +129,14 @@ std::optional<TOptions> ParseArguments(const std::vector<std::string>& args) {
                      files.size(), files.size() == 1 ? "" : "s");
         return std::nullopt;
     }
-    options.Input = files[0];
-    options.Output = files[1];
+    options.Input = PathFromUtf8(files[0]);
+    options.Output = PathFromUtf8(files[1]);
     return options;
 }
 
 std::string Shown(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    const std::u8string name = path.u8string();
+    return "\"" + std::string(name.begin(), name.end()) + "\"";
 }
 
 int Run(const TOptions& options) {
@@ -142,7 +176,7 @@ int Run(const TOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = Arguments(argc, argv);
     std::optional<TOptions> options = ParseArguments(args);
     if (!options) {
         std::fputs(UsageText, stderr);

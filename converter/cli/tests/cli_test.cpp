@@ -10,8 +10,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#ifdef _WIN32
+#include "converter/core/tool_runner.h"
+
+#include <process.h>
+#define getpid _getpid
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -24,18 +32,21 @@ struct TOutcome {
 };
 
 std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    // Text mode: on Windows the program writes CR LF line ends, read back as "\n".
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
+#ifndef _WIN32
 std::string ShellQuoted(const std::string& text) {
     std::string out = "'";
     for (char c : text)
         out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
+#endif
 
 class CliTest : public testing::Test {
 protected:
@@ -53,6 +64,19 @@ protected:
 
     // Runs porteval-cli with `arguments` in the folder "work" (its start-up folder).
     TOutcome Run(const std::vector<std::string>& arguments) {
+#ifdef _WIN32
+        // Through cmd.exe: arguments quoted as the program's runtime reads them back, an extra
+        // pair of quotes around the line for cmd /c, "cd /d" as the folder may be on another
+        // drive, and the program's path made absolute for the same reason.
+        auto quoted = [](const fs::path& path) { return "\"" + path.string() + "\""; };
+        std::string command =
+            "cd /d " + quoted(root_ / "work") + " && " + quoted(fs::absolute(PORTEVAL_CLI));
+        for (const auto& a : arguments)
+            command += " " + conversion::QuoteWindowsArgument(a);
+        command += " >" + quoted(root_ / "out.txt") + " 2>" + quoted(root_ / "err.txt") + " <NUL";
+        TOutcome outcome;
+        outcome.Status = std::system(("\"" + command + "\"").c_str());
+#else
         std::string command =
             "cd " + ShellQuoted((root_ / "work").string()) + " && " + ShellQuoted(PORTEVAL_CLI);
         for (const auto& a : arguments)
@@ -62,6 +86,7 @@ protected:
         TOutcome outcome;
         int status = std::system(command.c_str());
         outcome.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
         outcome.Out = ReadText(root_ / "out.txt");
         outcome.Err = ReadText(root_ / "err.txt");
         return outcome;

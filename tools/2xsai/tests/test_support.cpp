@@ -5,8 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace twoxsai::test {
 
@@ -39,12 +45,22 @@ imaging::TPixelImage RandomPicture(int32_t width, int32_t height,
 }
 
 int RunCommand(const std::string& command) {
+#ifdef _WIN32
+    // cmd.exe /c takes off the first and the last quote of the line: an extra pair keeps the
+    // command's own quotes. The status is the exit code of the last program.
+    return std::system(("\"" + command + "\"").c_str());
+#else
     int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+#endif
 }
 
 std::string ShellQuoted(const std::string& text) {
+#ifdef _WIN32
+    // cmd.exe: Windows file names cannot hold a double quote.
+    return "\"" + text + "\"";
+#else
     std::string quoted = "'";
     for (char c : text) {
         if (c == '\'')
@@ -53,12 +69,17 @@ std::string ShellQuoted(const std::string& text) {
             quoted += c;
     }
     return quoted + "'";
+#endif
 }
 
 bool FfmpegAvailable() {
+#ifdef _WIN32
+    return false; // the comparison with ffmpeg runs in the POSIX builds
+#else
     static const bool available =
         RunCommand("ffmpeg -hide_banner -filters 2>/dev/null | grep -q super2xsai") == 0;
     return available;
+#endif
 }
 
 imaging::TPixelImage ReadRawBgr(const std::filesystem::path& path, int32_t width, int32_t height) {

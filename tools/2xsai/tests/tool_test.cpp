@@ -63,15 +63,28 @@ class ToolTest : public testing::Test {
 protected:
     // Runs the tool with `arguments` (already quoted) in the scratch folder; keeps its output.
     int RunTool(const std::string& arguments) {
-        const std::string command = "cd " + ShellQuoted(folder_.Path().string()) + " && " +
-                                    ShellQuoted(TWOXSAI_TOOL) + " " + arguments + " >" +
+#ifdef _WIN32
+        const std::string changeFolder = "cd /d "; // the scratch folder may be on another drive
+#else
+        const std::string changeFolder = "cd ";
+#endif
+        // Absolute: "/folder/tool" would be read on the scratch folder's drive on Windows.
+        const std::string tool = std::filesystem::absolute(TWOXSAI_TOOL).string();
+        const std::string command = changeFolder + ShellQuoted(folder_.Path().string()) + " && " +
+                                    ShellQuoted(tool) + " " + arguments + " >" +
                                     ShellQuoted((folder_ / "stdout.txt").string()) + " 2>" +
                                     ShellQuoted((folder_ / "stderr.txt").string());
         return RunCommand(command);
     }
-    std::string Stdout() const { return ReadText(folder_ / "stdout.txt"); }
-    std::string Stderr() const { return ReadText(folder_ / "stderr.txt"); }
-    std::filesystem::path Path(const std::string& name) const { return folder_ / name; }
+    std::string Stdout() const {
+        return ReadText(folder_ / "stdout.txt");
+    }
+    std::string Stderr() const {
+        return ReadText(folder_ / "stderr.txt");
+    }
+    std::filesystem::path Path(const std::string& name) const {
+        return folder_ / name;
+    }
 
     TScratchFolder folder_;
 };
@@ -175,9 +188,9 @@ TEST_F(ToolTest, PlainOutputMatchesFfmpegOnTheSameFile) {
     TPixelImage source = RandomPicture(45, 31, {Dark, Bright, Moss}, 11);
     WriteBmp(source, Path("in.bmp"), true);
     ASSERT_EQ(RunTool("in.bmp out.bmp --plain"), 0) << Stderr();
-    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuoted(Path("in.bmp")) +
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuoted(Path("in.bmp").string()) +
                          " -vf super2xsai -f rawvideo -pix_fmt bgr24 " +
-                         ShellQuoted(Path("ffmpeg.raw"))),
+                         ShellQuoted(Path("ffmpeg.raw").string())),
               0);
     TDifference difference =
         Compare(ReadBmp(Path("out.bmp")), ReadRawBgr(Path("ffmpeg.raw"), 90, 62), 2);
