@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace imaging {
 
@@ -27,7 +28,7 @@ TPixelImage::TPixelImage(int32_t width, int32_t height, TPixelKind kind) {
 
 TPixelImage::TPixelImage(const TPixelImage& other)
     : width_(other.width_), height_(other.height_), kind_(other.kind_), stride_(other.stride_),
-      data_(other.data_), fullyOpaque_(other.fullyOpaque_) {
+      bytes_(other.bytes_), data_(other.data_), fullyOpaque_(other.fullyOpaque_) {
     if (other.alpha_) alpha_ = std::make_unique<TPixelImage>(*other.alpha_);
 }
 
@@ -40,17 +41,58 @@ TPixelImage& TPixelImage::operator=(const TPixelImage& other) {
 }
 
 void TPixelImage::Allocate(int32_t width, int32_t height, TPixelKind kind) {
+    Reallocate(width, height, kind, TInit::Zero);
+}
+
+void TPixelImage::Reallocate(int32_t width, int32_t height, TPixelKind kind, TInit init) {
     if (!ImageSizeAllowed(width, height))
         throw std::length_error("image size " + std::to_string(width) + " x " +
                                 std::to_string(height) + " is beyond the engine's limits");
-    auto stride = PaddedRowBytes(width, BitsPerPixel(kind));
+    const auto stride = static_cast<size_t>(*PaddedRowBytes(width, BitsPerPixel(kind)));
+    const size_t bytes = stride * static_cast<size_t>(height);
+    // Allocate first, so that a failed allocation leaves the image as it was.
+    std::shared_ptr<uint8_t[]> data(init == TInit::Zero ? new uint8_t[bytes]() : new uint8_t[bytes]);
     width_ = width;
     height_ = height;
     kind_ = kind;
-    stride_ = static_cast<size_t>(*stride);
-    data_.assign(stride_ * static_cast<size_t>(height), 0);
+    stride_ = stride;
+    bytes_ = bytes;
+    data_ = std::move(data);
     alpha_.reset();
     fullyOpaque_ = false;
+    if (init == TInit::Padding) {
+        // Pixels are about to be written; only the padding after each row's pixels is cleared,
+        // so that writers that copy whole rows write defined bytes.
+        const size_t used = (static_cast<size_t>(width) * BitsPerPixel(kind) + 7) / 8;
+        if (used < stride)
+            for (int32_t y = 0; y < height; ++y)
+                std::memset(data_.get() + static_cast<size_t>(y) * stride + used, 0, stride - used);
+    }
+}
+
+TPixelImage TPixelImage::Uninitialized(int32_t width, int32_t height, TPixelKind kind) {
+    TPixelImage img;
+    img.Reallocate(width, height, kind, TInit::Padding);
+    return img;
+}
+
+TPixelImage TPixelImage::Filled(int32_t width, int32_t height, TPixelKind kind, TColor colour) {
+    TPixelImage img = Uninitialized(width, height, kind);
+    img.FillColour(colour);
+    return img;
+}
+
+void TPixelImage::CopyStorage() {
+    std::shared_ptr<uint8_t[]> copy(new uint8_t[bytes_]);
+    if (bytes_ > 0) std::memcpy(copy.get(), data_.get(), bytes_);
+    data_ = std::move(copy);
+}
+
+void TPixelImage::DetachWithoutCopy() {
+    if (data_.use_count() > 1) {
+        std::shared_ptr<uint8_t[]> fresh(new uint8_t[bytes_]());
+        data_ = std::move(fresh);
+    }
 }
 
 void TPixelImage::SetBit(int32_t x, int32_t y, bool white) {
@@ -87,35 +129,40 @@ void TPixelImage::SetColour(int32_t x, int32_t y, TColor colour) {
 
 void TPixelImage::FillColour(TColor colour) {
     if (Empty()) return;
+    DetachWithoutCopy(); // every byte is about to be written
     ColourTriple t = ToTriple(colour);
+    uint8_t* data = data_.get();
     switch (kind_) {
     case pk24RGB: {
-        uint8_t* row0 = Row(0);
-        for (int32_t x = 0; x < width_; ++x) reinterpret_cast<ColourTriple*>(row0)[x] = t;
-        for (int32_t y = 1; y < height_; ++y) std::memcpy(Row(y), row0, stride_);
+        ColourTriple* row0 = reinterpret_cast<ColourTriple*>(data);
+        for (int32_t x = 0; x < width_; ++x) row0[x] = t;
+        const size_t used = static_cast<size_t>(width_) * 3;
+        std::memset(data + used, 0, stride_ - used);
+        for (int32_t y = 1; y < height_; ++y)
+            std::memcpy(data + static_cast<size_t>(y) * stride_, data, stride_);
         break;
     }
     case pk1g: {
         bool white = t.Red != 0 || t.Green != 0 || t.Blue != 0;
-        std::fill(data_.begin(), data_.end(), white ? 0xFF : 0x00);
+        std::memset(data, white ? 0xFF : 0x00, bytes_);
         break;
     }
     case pk8g:
-    case pk8p: std::fill(data_.begin(), data_.end(), t.Red); break;
+    case pk8p: std::memset(data, t.Red, bytes_); break;
     default: break;
     }
 }
 
 void TPixelImage::CreateAlpha() {
-    alpha_ = std::make_unique<TPixelImage>(width_, height_, pk8g);
-    std::fill(alpha_->data_.begin(), alpha_->data_.end(), 0xFF);
+    alpha_ = std::make_unique<TPixelImage>(Uninitialized(width_, height_, pk8g));
+    if (alpha_->bytes_ > 0) std::memset(alpha_->data_.get(), 0xFF, alpha_->bytes_);
     fullyOpaque_ = true;
 }
 
 bool TPixelImage::AlphaAllOpaque() const {
     if (!alpha_) return true;
     for (int32_t y = 0; y < height_; ++y) {
-        const uint8_t* row = alpha_->Row(y);
+        const uint8_t* row = std::as_const(*alpha_).Row(y);
         for (int32_t x = 0; x < width_; ++x)
             if (row[x] != 255) return false;
     }
@@ -123,26 +170,26 @@ bool TPixelImage::AlphaAllOpaque() const {
 }
 
 void TPixelImage::ResizeKeeping(int32_t width, int32_t height, TColor fill, uint8_t alphaFill) {
-    TPixelImage next(width, height, kind_);
-    next.FillColour(fill);
+    TPixelImage next = Filled(width, height, kind_, fill);
+    const TPixelImage& self = *this;
     int32_t keepW = std::min(width, width_);
     int32_t keepH = std::min(height, height_);
     if (keepW > 0) {
-        size_t bytes = static_cast<size_t>(*PaddedRowBytes(keepW, BitsPerPixel(kind_)));
-        size_t exact = (static_cast<size_t>(keepW) * BitsPerPixel(kind_)) / 8;
+        const size_t exact = (static_cast<size_t>(keepW) * BitsPerPixel(kind_)) / 8;
         for (int32_t y = 0; y < keepH; ++y) {
             if (kind_ == pk1g) {
-                for (int32_t x = 0; x < keepW; ++x) next.SetBit(x, y, Bit(x, y));
+                for (int32_t x = 0; x < keepW; ++x) next.SetBit(x, y, self.Bit(x, y));
             } else {
-                std::memcpy(next.Row(y), Row(y), std::min(exact, bytes));
+                std::memcpy(next.Row(y), self.Row(y), exact);
             }
         }
     }
     if (alpha_) {
-        TPixelImage plane(width, height, pk8g);
-        std::fill(plane.data_.begin(), plane.data_.end(), alphaFill);
+        TPixelImage plane = Filled(width, height, pk8g, RGBColour(alphaFill, alphaFill, alphaFill));
         for (int32_t y = 0; y < keepH; ++y)
-            if (keepW > 0) std::memcpy(plane.Row(y), alpha_->Row(y), static_cast<size_t>(keepW));
+            if (keepW > 0)
+                std::memcpy(plane.Row(y), std::as_const(*alpha_).Row(y),
+                            static_cast<size_t>(keepW));
         next.alpha_ = std::make_unique<TPixelImage>(std::move(plane));
         next.fullyOpaque_ = fullyOpaque_;
     }

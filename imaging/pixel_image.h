@@ -9,13 +9,18 @@
 //
 // Row() and Pixel() are unchecked; callers keep coordinates inside the image. Allocation checks
 // the size against the limits of size_limits.h and throws std::length_error beyond them.
+//
+// Copies share their pixel storage until one of them is written: every non-const accessor
+// (Row, Bits, Pixel, SetBit, ...) first takes a private copy when the storage is shared. So an
+// undo snapshot costs nothing until the image changes, and nothing at all when an operation
+// replaces the image wholesale (crop, resample). Pointers from a non-const accessor stay valid
+// until the image is copied or reallocated; do not hold one across a copy of the image.
 
 #include "imaging/colour.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace imaging {
 
@@ -36,6 +41,10 @@ public:
 
     // Makes the image width x height of `kind`, every byte 0, without alpha plane.
     void Allocate(int32_t width, int32_t height, TPixelKind kind = pk24RGB);
+    // An image of width x height of `kind` with every pixel `colour` (row padding 0).
+    static TPixelImage Filled(int32_t width, int32_t height, TPixelKind kind, TColor colour);
+    // An image whose pixels the caller overwrites entirely (row padding 0, pixels unset).
+    static TPixelImage Uninitialized(int32_t width, int32_t height, TPixelKind kind = pk24RGB);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
@@ -44,10 +53,16 @@ public:
     // Bytes of one stored row, padding included.
     size_t RowStride() const { return stride_; }
 
-    uint8_t* Row(int32_t y) { return data_.data() + static_cast<size_t>(y) * stride_; }
-    const uint8_t* Row(int32_t y) const { return data_.data() + static_cast<size_t>(y) * stride_; }
-    uint8_t* Bits() { return data_.data(); }
-    const uint8_t* Bits() const { return data_.data(); }
+    uint8_t* Row(int32_t y) {
+        Unshare();
+        return data_.get() + static_cast<size_t>(y) * stride_;
+    }
+    const uint8_t* Row(int32_t y) const { return data_.get() + static_cast<size_t>(y) * stride_; }
+    uint8_t* Bits() {
+        Unshare();
+        return data_.get();
+    }
+    const uint8_t* Bits() const { return data_.get(); }
 
     // 24-bit pixel access (pk24RGB only).
     ColourTriple& Pixel(int32_t x, int32_t y) {
@@ -75,7 +90,9 @@ public:
     // (replacing any plane there was).
     void CreateAlpha();
     void RemoveAlpha() { alpha_.reset(); fullyOpaque_ = false; }
-    uint8_t AlphaAt(int32_t x, int32_t y) const { return alpha_ ? alpha_->Row(y)[x] : 255; }
+    uint8_t AlphaAt(int32_t x, int32_t y) const {
+        return alpha_ ? static_cast<const TPixelImage&>(*alpha_).Row(y)[x] : 255;
+    }
     bool FullyOpaque() const { return fullyOpaque_; }
     void SetFullyOpaque(bool mark) { fullyOpaque_ = mark; }
     // True when every value of the plane is 255 (true without a plane).
@@ -91,11 +108,22 @@ public:
     friend bool SamePixels(const TPixelImage& a, const TPixelImage& b);
 
 private:
+    enum class TInit { Zero, Padding };
+    void Reallocate(int32_t width, int32_t height, TPixelKind kind, TInit init);
+    // Takes a private copy of shared storage before a write.
+    void Unshare() {
+        if (data_.use_count() > 1) CopyStorage();
+    }
+    void CopyStorage();
+    // Fresh private storage of the same size whose content the caller overwrites.
+    void DetachWithoutCopy();
+
     int32_t width_ = 0;
     int32_t height_ = 0;
     TPixelKind kind_ = pk24RGB;
     size_t stride_ = 0;
-    std::vector<uint8_t> data_;
+    size_t bytes_ = 0;
+    std::shared_ptr<uint8_t[]> data_;
     std::unique_ptr<TPixelImage> alpha_;
     bool fullyOpaque_ = false;
 };

@@ -529,6 +529,16 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
 
     // One row in the terms of the output; only palette, grey and alpha rows need building.
     std::vector<uint8_t> rowBuffer(mode == TPngMode::Rgba ? size_t{width} * 4 : size_t{width});
+    // The row last built into rowBuffer: an indexed row equal in colour and alpha to it (every
+    // row of a doubled picture has a twin) is already built.
+    int32_t builtRow = -1;
+    auto sameAsBuilt = [&](int32_t y) {
+        if (builtRow < 0) return false;
+        if (std::memcmp(source->Row(y), source->Row(builtRow), size_t{width} * 3) != 0)
+            return false;
+        return mode != TPngMode::PaletteAlpha ||
+               std::memcmp(image.Alpha()->Row(y), image.Alpha()->Row(builtRow), width) == 0;
+    };
     auto buildRow = [&](int32_t y) -> png_bytep {
         uint8_t* out = rowBuffer.data();
         switch (mode) {
@@ -548,15 +558,24 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         case TPngMode::Grey:
         case TPngMode::Palette:
         case TPngMode::PaletteAlpha: {
+            if (sameAsBuilt(y)) return out;
+            builtRow = y;
             const ColourTriple* pixels = reinterpret_cast<const ColourTriple*>(source->Row(y));
+            // A pixel equal to its left neighbour takes the same index without a lookup.
             if (mode == TPngMode::PaletteAlpha) {
                 const uint8_t* alpha = image.Alpha()->Row(y);
-                for (png_uint_32 x = 0; x < width; ++x)
-                    out[x] = alpha[x] == 255 ? static_cast<uint8_t>(cache->Index(pixels[x]) + 1)
-                                             : uint8_t{0};
+                for (png_uint_32 x = 0; x < width; ++x) {
+                    if (alpha[x] != 255)
+                        out[x] = 0;
+                    else if (x > 0 && alpha[x - 1] == 255 && pixels[x] == pixels[x - 1])
+                        out[x] = out[x - 1];
+                    else
+                        out[x] = static_cast<uint8_t>(cache->Index(pixels[x]) + 1);
+                }
             } else {
                 for (png_uint_32 x = 0; x < width; ++x)
-                    out[x] = cache->Index(pixels[x]);
+                    out[x] = x > 0 && pixels[x] == pixels[x - 1] ? out[x - 1]
+                                                                 : cache->Index(pixels[x]);
             }
             return out;
         }

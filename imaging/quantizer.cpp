@@ -2,6 +2,7 @@
 #include "imaging/quantizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <cstdlib>
 #include <limits>
@@ -66,8 +67,12 @@ bool AllGrey(const TPixelImage& image) {
 bool CollectColours(const TPixelImage& image, int32_t limit, std::vector<ColourTriple>& colours,
                     TColourIndexMap& map) {
     uint32_t previous = 0xFFFFFFFFu;
+    const size_t rowBytes = static_cast<size_t>(image.Width()) * 3;
     for (int32_t y = 0; y < image.Height(); ++y) {
         const ColourTriple* row = &image.Pixel(0, y);
+        // A row equal to the one above (every row of a doubled picture has a twin) brings no
+        // new colour.
+        if (y > 0 && std::memcmp(row, &image.Pixel(0, y - 1), rowBytes) == 0) continue;
         for (int32_t x = 0; x < image.Width(); ++x) {
             const uint32_t key = KeyOf(row[x]);
             if (key == previous) continue;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace imaging {
@@ -177,17 +178,14 @@ void ScaleAlphaAxis(int32_t count, int32_t srcLen, int32_t dstLen, Get get, Put 
 
 TPixelImage ResampleAlphaBilinear(const TPixelImage& plane, int32_t w2, int32_t h2) {
     const int32_t w = plane.Width(), h = plane.Height();
-    TPixelImage out(w2, h2, pk8g);
-    if (w2 == w && h2 == h) {
-        out = plane;
-        return out;
-    }
-    TPixelImage mid(w2, h, pk8g);
+    if (w2 == w && h2 == h) return plane;
+    TPixelImage out = TPixelImage::Uninitialized(w2, h2, pk8g);
+    TPixelImage mid = TPixelImage::Uninitialized(w2, h, pk8g);
     ScaleAlphaAxis(
         h, w, w2, [&](int32_t y, int32_t x) { return int32_t{plane.Row(y)[x]}; },
         [&](int32_t y, int32_t x, uint8_t v) { mid.Row(y)[x] = v; });
     ScaleAlphaAxis(
-        w2, h, h2, [&](int32_t x, int32_t y) { return int32_t{mid.Row(y)[x]}; },
+        w2, h, h2, [&](int32_t x, int32_t y) { return int32_t{std::as_const(mid).Row(y)[x]}; },
         [&](int32_t x, int32_t y, uint8_t v) { out.Row(y)[x] = v; });
     return out;
 }
@@ -208,13 +206,17 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
     if (!ImageSizeAllowed(w2, h2)) return; // beyond what the engine can hold: no change
 
     TakeSnapshot();
-    TPixelImage next(static_cast<int32_t>(w2), static_cast<int32_t>(h2), img.Kind());
+    TPixelImage next = TPixelImage::Uninitialized(static_cast<int32_t>(w2),
+                                                  static_cast<int32_t>(h2), img.Kind());
 
     // Fully transparent pixels are painted grey first, in the source itself, so that their
     // hidden colour never bleeds into the result.
     if (img.HasAlpha() && img.Kind() == pk24RGB) {
+        // Rows without a transparent pixel are left alone: the snapshot shares the pixels
+        // until a row is really written.
         for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* a = img.Alpha()->Row(y);
+            const uint8_t* a = std::as_const(*img.Alpha()).Row(y);
+            if (std::memchr(a, 0, static_cast<size_t>(w)) == nullptr) continue;
             ColourTriple* row = reinterpret_cast<ColourTriple*>(img.Row(y));
             for (int32_t x = 0; x < w; ++x)
                 if (a[x] == 0) row[x] = ColourTriple{128, 128, 128};
@@ -230,7 +232,7 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
     if (img.HasAlpha()) {
         TPixelImage plane = [&] {
             if (!bilinear) {
-                TPixelImage p(next.Width(), next.Height(), pk8g);
+                TPixelImage p = TPixelImage::Uninitialized(next.Width(), next.Height(), pk8g);
                 ResampleNone(*img.Alpha(), p);
                 return p;
             }

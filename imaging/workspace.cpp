@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace imaging {
 
@@ -50,7 +51,8 @@ void TWorkspace::SetBackground(TColor colour) {
 }
 
 void TWorkspace::ResetSelectionMask() {
-    selMask_.assign(static_cast<size_t>(image_.Width()) * static_cast<size_t>(image_.Height()), 0);
+    // The mask is made only when a selection stops being one rectangle.
+    selMask_.clear();
     selectionActive_ = false;
     selIsRect_ = false;
     selBox_ = TSelRect{};
@@ -67,8 +69,7 @@ void TWorkspace::Refresh() {
 void TWorkspace::DropSelection() { ResetSelectionMask(); }
 
 bool TWorkspace::IsSelected(int32_t x, int32_t y) const {
-    if (selMask_.size() !=
-        static_cast<size_t>(image_.Width()) * static_cast<size_t>(image_.Height()))
+    if (image_.Width() != seenWidth_ || image_.Height() != seenHeight_)
         return false; // the size changed through the raw bitmap: the next refresh drops it
     if (!selectionActive_ || x < selBox_.Left || x > selBox_.Right || y < selBox_.Top ||
         y > selBox_.Bottom)
@@ -94,9 +95,12 @@ void TWorkspace::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TSelOp o
     const TSelRect rect{x1, y1, x2, y2};
 
     const size_t width = static_cast<size_t>(image_.Width());
-    for (int32_t y = y1; y <= y2; ++y)
-        std::memset(selMask_.data() + static_cast<size_t>(y) * width + static_cast<size_t>(x1), 1,
-                    static_cast<size_t>(x2 - x1 + 1));
+    auto markRect = [&](const TSelRect& r) {
+        for (int32_t y = r.Top; y <= r.Bottom; ++y)
+            std::memset(selMask_.data() + static_cast<size_t>(y) * width +
+                            static_cast<size_t>(r.Left),
+                        1, static_cast<size_t>(r.Width()));
+    };
 
     if (!selectionActive_) {
         selBox_ = rect;
@@ -107,17 +111,27 @@ void TWorkspace::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TSelOp o
                                   rect.Right >= old.Right && rect.Bottom >= old.Bottom;
         const bool oldCoversNew = selIsRect_ && old.Left <= rect.Left && old.Top <= rect.Top &&
                                   old.Right >= rect.Right && old.Bottom >= rect.Bottom;
+        if (!newCoversOld && !oldCoversNew) {
+            // The union is no longer one rectangle: from here on the mask says which pixels.
+            if (selIsRect_) {
+                selMask_.assign(width * static_cast<size_t>(image_.Height()), 0);
+                markRect(old);
+            }
+            markRect(rect);
+            selIsRect_ = false;
+        } else if (newCoversOld) {
+            selMask_.clear();
+            selIsRect_ = true;
+        }
         selBox_ = TSelRect{std::min(old.Left, rect.Left), std::min(old.Top, rect.Top),
                            std::max(old.Right, rect.Right), std::max(old.Bottom, rect.Bottom)};
-        selIsRect_ = newCoversOld || oldCoversNew;
     }
     selectionActive_ = true;
 }
 
 TPixelImage TWorkspace::ExtractSelection() const {
     const TSelRect box = selBox_;
-    TPixelImage out(box.Width(), box.Height(), image_.Kind());
-    out.FillColour(background_);
+    TPixelImage out = TPixelImage::Filled(box.Width(), box.Height(), image_.Kind(), background_);
     for (int32_t y = box.Top; y <= box.Bottom; ++y) {
         if (selIsRect_) {
             CopyRowPixels(image_, y, box.Left, out, y - box.Top, 0, box.Width());
@@ -224,21 +238,30 @@ void TWorkspaceProc::CropSel() {
     if (ws.selectionActive_) {
         const TSelRect box = ws.selBox_;
         TPixelImage cropped = ws.ExtractSelection();
-        TPixelImage plane(box.Width(), box.Height(), pk8g);
         const TPixelImage& src = ws.image_;
-        for (int32_t y = 0; y < box.Height(); ++y) {
-            uint8_t* out = plane.Row(y);
-            for (int32_t x = 0; x < box.Width(); ++x) {
-                const int32_t sx = box.Left + x, sy = box.Top + y;
-                out[x] = ws.IsSelected(sx, sy) ? src.AlphaAt(sx, sy) : 0;
+        // A rectangle of an image without alpha plane is fully opaque: no plane to make.
+        if (!ws.selIsRect_ || src.HasAlpha()) {
+            TPixelImage plane = TPixelImage::Uninitialized(box.Width(), box.Height(), pk8g);
+            for (int32_t y = 0; y < box.Height(); ++y) {
+                uint8_t* out = plane.Row(y);
+                const int32_t sy = box.Top + y;
+                if (ws.selIsRect_) {
+                    std::memcpy(out, std::as_const(*src.Alpha()).Row(sy) + box.Left,
+                                static_cast<size_t>(box.Width()));
+                    continue;
+                }
+                for (int32_t x = 0; x < box.Width(); ++x) {
+                    const int32_t sx = box.Left + x;
+                    out[x] = ws.IsSelected(sx, sy) ? src.AlphaAt(sx, sy) : 0;
+                }
             }
+            cropped.CreateAlpha();
+            *cropped.Alpha() = std::move(plane);
+            if (cropped.AlphaAllOpaque())
+                cropped.RemoveAlpha();
+            else
+                cropped.SetFullyOpaque(false);
         }
-        cropped.CreateAlpha();
-        *cropped.Alpha() = std::move(plane);
-        if (cropped.AlphaAllOpaque())
-            cropped.RemoveAlpha();
-        else
-            cropped.SetFullyOpaque(false);
         ws.image_ = std::move(cropped);
     }
     ws.Refresh();
@@ -258,8 +281,7 @@ void TWorkspaceProc::ImageResize(int32_t width, int32_t height, THAlign hAlign, 
     if (dx == 0 && dy == 0) {
         img.ResizeKeeping(width, height, ws.background_, 255);
     } else {
-        TPixelImage next(width, height, img.Kind());
-        next.FillColour(ws.background_);
+        TPixelImage next = TPixelImage::Filled(width, height, img.Kind(), ws.background_);
         if (img.HasAlpha()) next.CreateAlpha();
         const int64_t x0 = std::max<int64_t>(0, dx), x1 = std::min<int64_t>(width, dx + oldW);
         for (int64_t ty = std::max<int64_t>(0, dy); ty < std::min<int64_t>(height, dy + oldH);
@@ -269,7 +291,8 @@ void TWorkspaceProc::ImageResize(int32_t width, int32_t height, THAlign hAlign, 
                           static_cast<int32_t>(x0), static_cast<int32_t>(x1 - x0));
             if (img.HasAlpha() && x1 > x0)
                 std::memcpy(next.Alpha()->Row(static_cast<int32_t>(ty)) + x0,
-                            img.Alpha()->Row(sy) + (x0 - dx), static_cast<size_t>(x1 - x0));
+                            std::as_const(*img.Alpha()).Row(sy) + (x0 - dx),
+                            static_cast<size_t>(x1 - x0));
         }
         next.SetFullyOpaque(img.FullyOpaque());
         img = std::move(next);
@@ -327,7 +350,8 @@ void TWorkspaceProc::SetTransparentColors(ColourTriple minColour, ColourTriple m
     for (int32_t y = box.Top; y <= box.Bottom; ++y) {
         uint8_t* a = img.Alpha()->Row(y);
         if (img.Kind() == pk24RGB) {
-            const ColourTriple* row = reinterpret_cast<const ColourTriple*>(img.Row(y));
+            const ColourTriple* row =
+                reinterpret_cast<const ColourTriple*>(std::as_const(img).Row(y));
             for (int32_t x = box.Left; x <= box.Right; ++x)
                 if (matches(row[x]) && (whole || ws.IsSelected(x, y))) a[x] = value;
         } else {

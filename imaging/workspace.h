@@ -172,7 +172,8 @@ private:
 
     TPixelImage image_;
     TColor background_ = 0;
-    std::vector<uint8_t> selMask_; // one byte per pixel; fast enough and simple to clip
+    // One byte per pixel, made only while the selection is not a single rectangle.
+    std::vector<uint8_t> selMask_;
     TSelRect selBox_;
     bool selectionActive_ = false;
     bool selIsRect_ = false; // every pixel of the bounding box is selected
