@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace imaging;
 
 namespace {
@@ -325,4 +327,31 @@ TEST(ColourOperations, SetTransparentColors) {
     // min above max in one channel matches nothing.
     ip.SetTransparentColors(ColourTriple{0, 0, 9}, ColourTriple{255, 255, 0}, 0);
     EXPECT_EQ(ws.Image().AlphaAt(0, 0), 255);
+}
+
+TEST(PixelImage, CopiesShareStorageUntilOneIsWritten) {
+    TPixelImage a(5, 3);
+    Paint(a);
+    a.CreateAlpha();
+    TPixelImage b = a;
+    EXPECT_EQ(std::as_const(a).Bits(), std::as_const(b).Bits());  // shared
+    b.Pixel(1, 1) = ColourTriple{1, 2, 3};
+    b.Alpha()->Row(2)[4] = 9;
+    EXPECT_EQ(a.GetColour(1, 1), Painted(1, 1));
+    EXPECT_EQ(a.AlphaAt(4, 2), 255);
+    EXPECT_EQ(b.AlphaAt(4, 2), 9);
+
+    // Every snapshotting operation leaves the snapshot intact whatever writes follow.
+    TWorkspace ws(6, 4);
+    Paint(ws.Image());
+    const TPixelImage original = ws.Image();
+    TWorkspaceProc ip(&ws);
+    ip.Fill(ColourTriple{5, 5, 5});
+    ASSERT_TRUE(ip.HasSnapshot());
+    EXPECT_TRUE(SamePixels(*ip.Snapshot(), original));
+    ws.Clear();
+    ws.RawBitmap().SetPixel(0, 0, 0x123456);
+    ws.Undo();  // the own processor's snapshot: the filled picture
+    EXPECT_EQ(ws.RawBitmap().GetPixel(3, 3), RGBColour(5, 5, 5));
+    EXPECT_TRUE(SamePixels(*ip.Snapshot(), original));
 }
