@@ -92,14 +92,22 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 #ifdef _WIN32
-// The texts are UTF-8: the console shows them so while the program runs.
-struct TUtf8Console {
-    UINT Previous = GetConsoleOutputCP();
-    TUtf8Console() {
-        if (Previous != 0) SetConsoleOutputCP(CP_UTF8);
+// While the program runs, the console shows the texts as UTF-8 and reads the progress bar's
+// escape sequence (erase to the end of the line) instead of printing it.
+struct TConsole {
+    UINT PreviousCodePage = GetConsoleOutputCP();
+    HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD PreviousMode = 0;
+    bool ModeChanged = false;
+    TConsole() {
+        if (PreviousCodePage != 0) SetConsoleOutputCP(CP_UTF8);
+        if (GetConsoleMode(Output, &PreviousMode))
+            ModeChanged =
+                SetConsoleMode(Output, PreviousMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     }
-    ~TUtf8Console() {
-        if (Previous != 0) SetConsoleOutputCP(Previous);
+    ~TConsole() {
+        if (PreviousCodePage != 0) SetConsoleOutputCP(PreviousCodePage);
+        if (ModeChanged) SetConsoleMode(Output, PreviousMode);
     }
 };
 #endif
@@ -108,7 +116,7 @@ struct TUtf8Console {
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
-    TUtf8Console console;
+    TConsole console;
 #endif
     std::vector<std::string> arguments = Arguments(argc, argv);
     porteval_cli::TCliOptions options;
