@@ -16,8 +16,10 @@ namespace imaging {
 
 namespace {
 
+// UTF-8 on every platform (string() would be the ANSI code page with some Windows compilers).
 std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    const std::u8string name = path.u8string();
+    return "\"" + std::string(name.begin(), name.end()) + "\"";
 }
 
 std::FILE* OpenFile(const std::filesystem::path& path, bool forWriting) {
