@@ -98,9 +98,6 @@ public:
     // True when every value of the plane is 255 (true without a plane).
     bool AlphaAllOpaque() const;
 
-    // Takes another image's pixels, size, kind and alpha plane.
-    void Assign(TPixelImage&& other) { *this = std::move(other); }
-
     // Changes the size keeping the pixels of the shared area; new pixels take `fill`
     // (a colour value). An alpha plane follows the size; its new values are `alphaFill`.
     void ResizeKeeping(int32_t width, int32_t height, TColor fill, uint8_t alphaFill = 255);

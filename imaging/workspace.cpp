@@ -66,8 +66,6 @@ void TWorkspace::Refresh() {
     }
 }
 
-void TWorkspace::DropSelection() { ResetSelectionMask(); }
-
 bool TWorkspace::IsSelected(int32_t x, int32_t y) const {
     if (image_.Width() != seenWidth_ || image_.Height() != seenHeight_)
         return false; // the size changed through the raw bitmap: the next refresh drops it
@@ -218,10 +216,8 @@ void TWorkspaceProc::SetBackground(TColor colour) {
 void TWorkspaceProc::TakeSnapshot() {
     if (!workspace_ || workspace_->image_.Width() == 0 || workspace_->image_.Height() == 0)
         return;
-    if (snapshot_)
-        *snapshot_ = workspace_->image_; // reuses nothing but keeps the one-snapshot rule
-    else
-        snapshot_ = std::make_unique<TPixelImage>(workspace_->image_);
+    // The copy shares the pixels until either side is written.
+    snapshot_ = std::make_unique<TPixelImage>(workspace_->image_);
 }
 
 bool TWorkspaceProc::RestoreSnapshot() {

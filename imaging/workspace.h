@@ -140,7 +140,6 @@ public:
     // Sets (selReplace) or extends (selAdd) the selection by the clamped rectangle with both
     // corners included. x1 == x2 or y1 == y2 as passed: nothing changes.
     void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TSelOp op = selReplace);
-    void DropSelection();
 
     // Puts the selection (the whole image without one) on the private clipboard as a packed
     // DIB; colour only.
