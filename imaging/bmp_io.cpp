@@ -376,11 +376,9 @@ void EncodeBmpRleRow(const uint8_t* indices, int32_t count, bool fourBit,
 
 void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
                                const std::filesystem::path& sourcePath) {
-    BeginLoad();
-    if (!workspace_) return;
-    IoAborted = false;
-    TPixelImage& image = workspace_->Image();
-    image.RemoveAlpha();
+    TPixelImage* target = BeginDecode();
+    if (!target) return;
+    TPixelImage& image = *target;
 
     TBmpHeader header;
     if (!ReadBmpHeader(data, header)) {

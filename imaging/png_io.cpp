@@ -379,12 +379,10 @@ private:
 
 void TWorkspaceIO::LoadPngData(std::span<const uint8_t> data,
                                const std::filesystem::path& sourcePath) {
-    BeginLoad();
-    if (!workspace_) return;
-    IoAborted = false;
+    TPixelImage* target = BeginDecode();
+    if (!target) return;
     Params.PngBackColor = ToTriple(workspace_->Background());
-    TPixelImage& image = workspace_->Image();
-    image.RemoveAlpha();
+    TPixelImage& image = *target;
     DecodePng(data, image, Params, IoAborted);
     EndLoad(sourcePath, FormatPng);
 }

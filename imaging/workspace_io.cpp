@@ -139,6 +139,15 @@ void TWorkspaceIO::BeginLoad() {
     // this engine keeps belongs there, so nothing else is reset.
 }
 
+TPixelImage* TWorkspaceIO::BeginDecode() {
+    BeginLoad();
+    if (!workspace_) return nullptr;
+    IoAborted = false;
+    TPixelImage& image = workspace_->Image();
+    image.RemoveAlpha();
+    return &image;
+}
+
 void TWorkspaceIO::EndLoad(const std::filesystem::path& sourcePath, uint32_t formatCode) {
     if (Params.ResolutionX < 2) Params.ResolutionX = DefaultResolution;
     if (Params.ResolutionY < 2) Params.ResolutionY = DefaultResolution;

@@ -150,6 +150,9 @@ public:
 private:
     // Common steps 1-2 of every load: IoAborted set, per-file data reset.
     void BeginLoad();
+    // Common steps 1-6 once the bytes are in memory: the image to decode into, its alpha plane
+    // removed and IoAborted cleared; null (IoAborted left set) without a workspace.
+    TPixelImage* BeginDecode();
     // Common steps 9-11: resolution floor, SourcePath, FormatCode, refresh.
     void EndLoad(const std::filesystem::path& sourcePath, uint32_t formatCode);
 

@@ -63,11 +63,9 @@ bool InflateExactly(std::span<const uint8_t> input, size_t expected, std::vector
 
 void TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
                                const std::filesystem::path& sourcePath) {
-    BeginLoad();
-    if (!workspace_) return;
-    IoAborted = false;
-    TPixelImage& image = workspace_->Image();
-    image.RemoveAlpha();
+    TPixelImage* target = BeginDecode();
+    if (!target) return;
+    TPixelImage& image = *target;
 
     auto decode = [&]() -> bool {
         if (data.size() < XyzHeaderBytes ||
