@@ -3,6 +3,7 @@
 #include "converter/core/errors.h"
 #include "converter/core/paths.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +16,7 @@ using imaging::selAdd;
 using imaging::selReplace;
 using imaging::TColor;
 using imaging::ToTriple;
+using imaging::TSelRect;
 using imaging::vaTop;
 
 namespace {
@@ -32,6 +34,40 @@ std::filesystem::path PieceFileName(std::u8string_view prefix, int32_t number) {
     name.append(digits.begin(), digits.end());
     name += u8".png";
     return std::filesystem::path(name);
+}
+
+// Where a copy of `source`'s selection (its whole image when none is active) lies once pasted
+// at (x, y), before the paste clips it to its target.
+TSelRect PastedArea(const imaging::TWorkspace& source, int32_t x, int32_t y) {
+    const int32_t width =
+        source.SelectionActive() ? source.SelectionBox().Width() : source.Image().Width();
+    const int32_t height =
+        source.SelectionActive() ? source.SelectionBox().Height() : source.Image().Height();
+    return {x, y, x + width - 1, y + height - 1};
+}
+
+// Every pixel of `workspace` outside `area` takes the colour of the nearest pixel of `area`
+// (the one at its coordinates clamped to the area). The margins around a picture handed to the
+// Super2xSaI tool thus repeat the picture's own edge pixels, and the filter, which blends every
+// pixel with its neighbours, has no unrelated colour to blend the edges with. Nothing happens
+// when `area` holds no pixel of the image.
+void RepeatEdges(imaging::TWorkspace& workspace, TSelRect area) {
+    auto raw = workspace.RawBitmap();
+    const int32_t width = raw.Width();
+    const int32_t height = raw.Height();
+    area.Left = std::max(area.Left, 0);
+    area.Top = std::max(area.Top, 0);
+    area.Right = std::min(area.Right, width - 1);
+    area.Bottom = std::min(area.Bottom, height - 1);
+    if (area.Width() <= 0 || area.Height() <= 0) return;
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t nearestY = std::clamp(y, area.Top, area.Bottom);
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t nearestX = std::clamp(x, area.Left, area.Right);
+            if (nearestX != x || nearestY != y)
+                raw.SetPixel(x, y, raw.GetPixel(nearestX, nearestY));
+        }
+    }
 }
 
 } // namespace
@@ -309,6 +345,9 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
                 IE.Select(x, y, x + 47, y + 63, selReplace);
                 IE.SelCopyToClip();
                 IE2.PointPasteFromClip(0, 2);
+                // The margins, and the canvas that a block of a small sheet leaves uncovered,
+                // repeat the block's edges: the autotile depends on its own block only.
+                RepeatEdges(IE2, PastedArea(IE, 0, 2));
                 IO2.Params.FormatCode = imaging::FormatBmp;
                 IO2.Params.SampleBits = 24;
                 IO2.Params.SampleCount = 3;
@@ -342,6 +381,9 @@ void TConverter::ReassembleChipset(bool doubleSize) {
         }
     } else {
         IE2.SetBackground(raw.GetPixel(294, 135));
+        // The canvas starts all in the background colour: nothing of the last autotile, which
+        // IE2 still holds, may reach the tool.
+        IE2.Blank();
         // One column and two rows above, six below: margins for the tool's edges.
         IP2.ImageResize(97, 776, haLeft, vaTop);
         for (int32_t x = 192, y = 2; x < 480; x += 96, y += 256) {
@@ -349,6 +391,10 @@ void TConverter::ReassembleChipset(bool doubleSize) {
             IE.SelCopyToClip();
             IE2.PointPasteFromClip(0, y);
         }
+        // The margins repeat the edges of the tileset's area, rows 2-769 and columns 0-95.
+        // Inside that area, what the strips of a small sheet leave uncovered keeps the
+        // background colour, as in the tileset made at double size.
+        RepeatEdges(IE2, TSelRect{0, 2, 95, 769});
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -21,7 +22,10 @@ using namespace convtest;
 using conversion::FilterNone;
 using conversion::FilterSuper2xSaI;
 
-enum class TGroup { Backdrop, Monster, CharSet, ChipSet };
+// SmallChipSet (300 x 140) and NarrowChipSet (150 x 100) are the chip set's top-left corner:
+// blocks and strips that the sheet's edges cut short, the key tile inside the first and outside
+// the second.
+enum class TGroup { Backdrop, Monster, CharSet, ChipSet, SmallChipSet, NarrowChipSet };
 enum class TKind { Palette, Rgb, Rgba };
 
 struct TGoldenCase {
@@ -82,6 +86,17 @@ TImg ChipSetSource() {
     return s;
 }
 
+TImg ChipSetSource(TGroup group) {
+    switch (group) {
+    case TGroup::SmallChipSet:
+        return Crop(ChipSetSource(), 0, 0, 300, 140);
+    case TGroup::NarrowChipSet:
+        return Crop(ChipSetSource(), 0, 0, 150, 100);
+    default:
+        return ChipSetSource();
+    }
+}
+
 // The key colour's pixels made transparent and grey, as the magnification step leaves them
 // before doubling with the filter None.
 TImg KeyToGrey(TImg s, uint32_t key) {
@@ -111,6 +126,33 @@ TImg Relayout(const TImg& sheet, int32_t cellX, int32_t cellY) {
             c.At(x, y) = sheet.At(cellX + SourceColumn[x / 48] * 48 + x % 48,
                                   cellY + SourceRow[y / 64] * 64 + y % 64);
     return c;
+}
+
+// The rectangle (x1, y1)-(x2, y2) of a picture as a selection takes it: both corners clamped
+// to the picture.
+TImg Selected(const TImg& s, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    x1 = std::min(x1, s.W - 1);
+    x2 = std::min(x2, s.W - 1);
+    y1 = std::min(y1, s.H - 1);
+    y2 = std::min(y2, s.H - 1);
+    return Crop(s, x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+}
+
+// `piece` pasted into `canvas` at (x, y) (colour only; it must fit).
+void Paste(TImg& canvas, const TImg& piece, int32_t x, int32_t y) {
+    for (int32_t py = 0; py < piece.H; ++py)
+        for (int32_t px = 0; px < piece.W; ++px)
+            canvas.At(x + px, y + py) = piece.At(px, py);
+}
+
+// Every pixel of `canvas` outside the rectangle (ax, ay, aw, ah) takes the colour of the
+// nearest pixel inside it: the margins handed to the tool.
+void RepeatEdges(TImg& canvas, int32_t ax, int32_t ay, int32_t aw, int32_t ah) {
+    TImg before = canvas;
+    for (int32_t y = 0; y < canvas.H; ++y)
+        for (int32_t x = 0; x < canvas.W; ++x)
+            canvas.At(x, y) =
+                before.At(std::clamp(x, ax, ax + aw - 1), std::clamp(y, ay, ay + ah - 1));
 }
 
 std::string Piece(const std::string& folder, const char* prefix, int n) {
@@ -161,19 +203,47 @@ TExpected Expected(const TGoldenCase& c) {
         }
         break;
     }
-    case TGroup::ChipSet: {
-        TImg s = ChipSetSource();
-        TImg d = tool ? Doubled(s) : Doubled(KeyToGrey(s, s.At(296, 133)));
-        for (int n = 0; n < 16; ++n)
-            out[Piece("ChipSet/tiles", "AutoTile", n + 1)] =
-                Crop(d, (n % 4) * 96, (n / 4) * 128, 96, 128);
-        // The tileset before its crop: the doubled strips, and to their right the tool's
-        // doubled margin column in the key tile's colour.
-        TImg t(tool ? 194 : 192, 1536, s.At(294, 135));
-        for (int32_t y = 0; y < 1536; ++y)
-            for (int32_t x = 0; x < 192; ++x)
-                t.At(x, y) = d.At(384 + 192 * (y / 512) + x, y % 512);
-        if (tool && c.Correct) Widen(t, t.At(18, 780));
+    case TGroup::ChipSet:
+    case TGroup::SmallChipSet:
+    case TGroup::NarrowChipSet: {
+        TImg s = ChipSetSource(c.Group);
+        TImg t;
+        if (!tool) {
+            TImg d = Doubled(KeyToGrey(s, s.At(296, 133)));
+            for (int n = 0; n < 16; ++n)
+                out[Piece("ChipSet/tiles", "AutoTile", n + 1)] =
+                    Crop(d, (n % 4) * 96, (n / 4) * 128, 96, 128);
+            // The doubled strips stacked.
+            t = TImg(192, 1536);
+            for (int32_t y = 0; y < 1536; ++y)
+                for (int32_t x = 0; x < 192; ++x)
+                    t.At(x, y) = d.At(384 + 192 * (y / 512) + x, y % 512);
+        } else {
+            // Each block goes to the tool at (0, 2) of a 48 x 68 canvas, the rest of which
+            // repeats the block's nearest pixel; the autotile is cut from the result at (0, 2).
+            for (int n = 0; n < 16; ++n) {
+                const int32_t x = (n % 4) * 48, y = (n / 4) * 64;
+                TImg block = Selected(s, x, y, x + 47, y + 63);
+                TImg canvas(48, 68);
+                Paste(canvas, block, 0, 2);
+                RepeatEdges(canvas, 0, 2, block.W, block.H);
+                out[Piece("ChipSet/tiles", "AutoTile", n + 1)] =
+                    Crop(FakeTool(canvas), 0, 2, 96, 128);
+            }
+            // The strips go at rows 2, 258 and 514 of a 97 x 776 canvas in the key tile's
+            // colour (black when the probe (294, 135) lies outside the sheet: a read outside
+            // gives no colour, which the workspace paints black). The margins repeat the
+            // nearest pixel of rows 2-769, columns 0-95.
+            const uint32_t background = s.W > 294 && s.H > 135 ? s.At(294, 135) : 0;
+            TImg canvas(97, 776, background);
+            for (int i = 0; i < 3; ++i)
+                Paste(canvas, Selected(s, 192 + 96 * i, 0, 287 + 96 * i, 255), 0, 2 + 256 * i);
+            RepeatEdges(canvas, 0, 2, 96, 768);
+            // The tool's result less its first two rows, as the final crop takes it.
+            TImg r = FakeTool(canvas);
+            t = Crop(r, 0, 2, r.W, r.H - 2);
+            if (c.Correct) Widen(t, t.At(18, 780));
+        }
         uint32_t key = t.At(18, tool ? 780 : 782);
         for (size_t i = 0; i < t.C.size(); ++i)
             t.A[i] = t.C[i] == key ? 0 : 255;
@@ -269,8 +339,10 @@ TEST_P(Golden, EveryOutputIsAsWorkedOut) {
         WritePicture(scratch.Source(category, "hero.bmp"), CharSetSource());
         break;
     case TGroup::ChipSet:
+    case TGroup::SmallChipSet:
+    case TGroup::NarrowChipSet:
         category = "ChipSet";
-        WritePicture(scratch.Source(category, "tiles.png"), ChipSetSource());
+        WritePicture(scratch.Source(category, "tiles.png"), ChipSetSource(c.Group));
         break;
     }
     THarness run(scratch);
@@ -305,6 +377,8 @@ const TGoldenCase GoldenCases[] = {
     {"ChipSetNone24Bits", TGroup::ChipSet, FilterNone, true, true},
     {"ChipSetToolCorrected", TGroup::ChipSet, FilterSuper2xSaI, false, true},
     {"ChipSetToolUncorrected", TGroup::ChipSet, FilterSuper2xSaI, false, false},
+    {"SmallChipSetTool", TGroup::SmallChipSet, FilterSuper2xSaI, false, true},
+    {"NarrowChipSetTool", TGroup::NarrowChipSet, FilterSuper2xSaI, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Groups, Golden, testing::ValuesIn(GoldenCases),

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,28 +29,35 @@ protected:
     std::optional<fs::path> tool_;
 };
 
-// Every 16 x 16 tile one colour; four tiles (the key tile among them) in the key colour.
+// Every 16 x 16 tile one colour; seven tiles in the key colour: the key tile, one in an
+// autotile block, and one in each strip, three of them in the strip's last tile column.
 TImg UniformTiles() {
     TImg s(480, 256);
+    const std::set<std::pair<int32_t, int32_t>> keyTiles = {{18, 8}, {0, 0},   {25, 3}, {13, 2},
+                                                            {17, 5}, {23, 15}, {29, 0}};
     for (int32_t y = 0; y < s.H; ++y)
         for (int32_t x = 0; x < s.W; ++x) {
             int32_t tx = x / 16, ty = y / 16;
-            bool key = (tx == 18 && ty == 8) || (tx == 0 && ty == 0) || (tx == 25 && ty == 3) ||
-                       (tx == 13 && ty == 2);
-            s.At(x, y) = key ? Magenta : TableColour((tx * 7 + ty * 11) % 250);
+            s.At(x, y) = keyTiles.count({tx, ty}) ? Magenta : TableColour((tx * 7 + ty * 11) % 250);
         }
     return s;
 }
 
-// The inside of every 32 x 32 tile of `png` (4 pixels in from each edge, beyond the filter's
-// reach into the neighbouring tiles) is the colour of source tile `sourceTile(tx, ty)`.
+// Every 32 x 32 tile of `png` is the colour of source tile `sourceTile(tx, ty)`, but for the
+// 4 pixels next to another tile, which the filter blends with it. Along the picture's own
+// edges the tile's colour must reach the last pixel: the tool's margins there repeat it.
 template <typename F> void CheckTiles(const TPngFile& png, const TImg& source, F sourceTile) {
-    for (int32_t ty = 0; ty < png.H / 32; ++ty)
-        for (int32_t tx = 0; tx < png.W / 32; ++tx) {
+    const int32_t columns = png.W / 32, rows = png.H / 32;
+    for (int32_t ty = 0; ty < rows; ++ty)
+        for (int32_t tx = 0; tx < columns; ++tx) {
             auto [sx, sy] = sourceTile(tx, ty);
             const uint32_t colour = source.At(sx * 16, sy * 16);
-            for (int32_t y = ty * 32 + 4; y < ty * 32 + 28; ++y)
-                for (int32_t x = tx * 32 + 4; x < tx * 32 + 28; ++x) {
+            const int32_t top = ty * 32 + (ty > 0 ? 4 : 0);
+            const int32_t bottom = ty * 32 + (ty + 1 < rows ? 28 : 32);
+            const int32_t left = tx * 32 + (tx > 0 ? 4 : 0);
+            const int32_t right = tx * 32 + (tx + 1 < columns ? 28 : 32);
+            for (int32_t y = top; y < bottom; ++y)
+                for (int32_t x = left; x < right; ++x) {
                     ASSERT_EQ(png.Colour(x, y), colour)
                         << "tile " << tx << "," << ty << " at " << x << "," << y;
                 }
@@ -78,6 +90,15 @@ TEST_P(RealTool, ChipSetTilesLineUpWithTheGrid) {
             bool key = source.At(sx * 16, sy * 16) == Magenta;
             EXPECT_EQ(tileset->Alpha(tx * 32 + 16, ty * 32 + 16), key ? 0 : 255) << tx << "," << ty;
         }
+    // The right-most column is transparent exactly where the strip's last source column has
+    // the key colour; elsewhere it is opaque and the same as its neighbour.
+    for (int32_t y = 0; y < 1536; ++y) {
+        const bool key = source.At(287 + 96 * (y / 512), (y % 512) / 2) == Magenta;
+        ASSERT_EQ(tileset->Alpha(191, y), key ? 0 : 255) << "row " << y;
+        if (!key) {
+            ASSERT_EQ(tileset->Colour(191, y), tileset->Colour(190, y)) << "row " << y;
+        }
+    }
 
     for (int n = 1; n <= 16; ++n) {
         SCOPED_TRACE("autotile " + std::to_string(n));
@@ -91,6 +112,55 @@ TEST_P(RealTool, ChipSetTilesLineUpWithTheGrid) {
         CheckTiles(*tile, source, [&](int32_t tx, int32_t ty) {
             return std::pair{bx * 3 + tx, by * 4 + ty};
         });
+    }
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Tiles of other colours than UniformTiles' where `replace(x, y)` holds.
+template <typename F> TImg RecolouredTiles(F replace) {
+    TImg s = UniformTiles();
+    for (int32_t y = 0; y < s.H; ++y)
+        for (int32_t x = 0; x < s.W; ++x)
+            if (replace(x, y)) s.At(x, y) = TableColour((x / 16 * 13 + y / 16 * 5 + 100) % 250);
+    return s;
+}
+
+TEST_P(RealTool, ChipSetOutputsDependOnTheirOwnPixelsOnly) {
+    // An autotile depends on its own block only, and the tileset on the strips only: neither
+    // changes when the chip set comes after another one, nor when the blocks around change.
+    // The second run converts another sheet first (files go in the order of their names), then
+    // the chip set with the odd-numbered blocks recoloured.
+    const TImg other = RecolouredTiles([](int32_t, int32_t) { return true; });
+    const TImg oddBlocksRecoloured =
+        RecolouredTiles([](int32_t x, int32_t) { return x < 192 && x / 48 % 2 == 0; });
+    const bool correct = GetParam();
+    std::map<std::string, std::vector<uint8_t>> alone;
+    for (bool second : {false, true}) {
+        TScratch scratch;
+        WritePicture(scratch.Source("ChipSet", "tiles.bmp"),
+                     second ? oddBlocksRecoloured : UniformTiles());
+        if (second) WritePicture(scratch.Source("ChipSet", "a-other.bmp"), other);
+        THarness run(scratch);
+        run.Form.Conv.ToolPath = *tool_;
+        auto failure = run.Run(Settings(scratch, {"ChipSet"}, FilterSuper2xSaI, false, correct));
+        ASSERT_FALSE(failure) << failure->Message();
+        const fs::path folder = scratch.Target / "ChipSet" / "tiles";
+        std::vector<std::string> names = {"tiles.png"};
+        for (int n = 2; n <= 16; n += 2)
+            names.push_back("AutoTile n\xC2\xB0" + std::to_string(n) + ".png");
+        for (const std::string& name : names) {
+            std::vector<uint8_t> bytes = FileBytes(folder / conversion::PathFromUtf8(name));
+            ASSERT_FALSE(bytes.empty()) << name;
+            if (!second) {
+                alone[name] = bytes;
+            } else {
+                EXPECT_TRUE(bytes == alone[name]) << name << " differs";
+            }
+        }
     }
 }
 
