@@ -151,7 +151,11 @@ TEST(Discovery, PrefixMadeByTheTestScript) {
 TEST(LaunchCommand, EditorAndGameWithAndWithoutWine) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
+#ifdef Q_OS_WIN
+    const QString project = temp.filePath("It's a 'quest' #2");
+#else
     const QString project = temp.filePath("It's a \"quest\" #2");
+#endif
     WriteFile(project + "/game.exe");
     WriteFile(project + "/Game.rxproj");
 

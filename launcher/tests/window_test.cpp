@@ -29,7 +29,12 @@ public slots:
     void Record(const QUrl& url) { Urls << url; }
 };
 
+// A project name with characters that need care; Windows allows no double quote in names.
+#ifdef Q_OS_WIN
+const QString kQuest = "My 'Quest' #2";
+#else
 const QString kQuest = "My \"Quest\" #2";
+#endif
 
 class Window : public testing::Test {
 protected:

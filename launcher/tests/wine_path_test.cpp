@@ -54,6 +54,9 @@ TEST(WinePath, MapsWindowsPathsThroughTheDriveLinks) {
 }
 
 TEST(WinePath, PrefixComesFromWineprefixOrHome) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows reads RPG Maker XP's setting from its own registry, not a Wine prefix";
+#endif
     ScopedEnv home("HOME", "/home/player");
     {
         ScopedEnv prefix("WINEPREFIX", "/games/rpg-prefix");

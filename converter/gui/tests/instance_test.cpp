@@ -48,8 +48,13 @@ TEST(SingleInstance, TheLockOfAnInstanceThatEndedIsTakenOver) {
 TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
     // Both programs share this process's sandbox: its settings, temporary folder and lock.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+    // The program has Windows' own platform only (and under Wine it needs a display).
+    environment.remove("QT_QPA_PLATFORM");
+#else
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    const QString program = QStringLiteral(PORTEVAL_PROGRAM);
+#endif
+    const QString program = ToQString(ProgramUnderTest());
     const QString lockName = QFileInfo(program).completeBaseName().toUpper();
 
     QProcess first;

@@ -16,6 +16,7 @@ namespace guitest {
 namespace {
 
 fs::path sandbox;
+fs::path program;
 
 QSettings OpenSettings() {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvast"),
@@ -25,6 +26,10 @@ QSettings OpenSettings() {
 } // namespace
 
 void SetUpSandbox() {
+    // Made absolute before the working folder moves: a path that the build wrote without a
+    // drive (a cross-built test run under Wine) is relative to the drive of the folder it
+    // started in.
+    program = fs::absolute(PORTEVAL_PROGRAM);
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0;; ++attempt) {
         sandbox =
@@ -53,6 +58,10 @@ fs::path SandboxRoot() {
     return sandbox;
 }
 
+fs::path ProgramUnderTest() {
+    return program;
+}
+
 void RemoveSandbox() {
     std::error_code ignored;
     fs::current_path(sandbox.parent_path(), ignored);
@@ -73,6 +82,20 @@ void StoreSetting(const QString& name, const QString& value) {
 
 QVariant StoredSetting(const QString& name) {
     return OpenSettings().value(name);
+}
+
+TKeptUserSettings::TKeptUserSettings() {
+    const QSettings settings = OpenSettings();
+    for (const QString& key : settings.allKeys())
+        values_.insert(key, settings.value(key));
+}
+
+TKeptUserSettings::~TKeptUserSettings() {
+    QSettings settings = OpenSettings();
+    settings.clear();
+    for (auto value = values_.cbegin(); value != values_.cend(); ++value)
+        settings.setValue(value.key(), value.value());
+    settings.sync();
 }
 
 std::optional<QString> TMemorySettings::Read(const QString& name) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 // location, TMPDIR (locks and sockets) and the working directory (the exchange files).
 void SetUpSandbox();
 fs::path SandboxRoot();
+// The converter program itself, as an absolute path.
+fs::path ProgramUnderTest();
 void RemoveSandbox();
 
 // The folder settings as the window reads and writes them.
@@ -31,6 +34,20 @@ void ClearSettings();
 void StoreSetting(const QString& name, const QString& value);
 // Invalid QVariant when absent.
 QVariant StoredSetting(const QString& name);
+
+// Keeps the user's own folder settings and puts them back when it ends. On Windows the native
+// settings are the registry, which the sandbox cannot move: a test that uses them must not lose
+// what a developer running it had stored.
+class TKeptUserSettings {
+public:
+    TKeptUserSettings();
+    ~TKeptUserSettings();
+    TKeptUserSettings(const TKeptUserSettings&) = delete;
+    TKeptUserSettings& operator=(const TKeptUserSettings&) = delete;
+
+private:
+    QVariantMap values_;
+};
 
 // Folder settings in memory, recording every write as "NAME=VALUE".
 class TMemorySettings : public porteval::TSettingsStore {

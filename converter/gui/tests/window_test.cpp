@@ -294,6 +294,7 @@ TEST_F(WindowTest, FailureToStoreASettingIsShownAndTheWindowStaysUsable) {
 }
 
 TEST_F(WindowTest, UserSettingsLiveUnderQuorvastOstrel) {
+    const TKeptUserSettings kept;
     ClearSettings();
     TScratch scratch;
     StoreSetting("Proj", scratch.ProjectText());
@@ -306,9 +307,12 @@ TEST_F(WindowTest, UserSettingsLiveUnderQuorvastOstrel) {
     EXPECT_EQ(StoredSetting("Dest").toString(), scratch.TargetText());
     EXPECT_EQ(StoredSetting("Proj").toString(), scratch.ProjectText());
     const QSettings native(QSettings::NativeFormat, QSettings::UserScope, "Quorvast", "Ostrel");
+#ifdef Q_OS_WIN
+    EXPECT_EQ(native.fileName(), "\\HKEY_CURRENT_USER\\Software\\Quorvast\\Ostrel");
+#else
     EXPECT_TRUE(native.fileName().startsWith(QString::fromStdString(SandboxRoot().string())))
         << native.fileName().toStdString();
-    ClearSettings();
+#endif
 }
 
 TEST_F(WindowTest, ReadMeShowsTheInstructionsUntilOk) {
