@@ -8,7 +8,8 @@
 ; nothing outside its folder, its two Start-menu shortcuts and its entry in "Apps & features";
 ; the uninstaller removes all three.
 
-Unicode true
+; A 64-bit Unicode installer, like the programs (Wine without its 32-bit part runs it too).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !ifndef VERSION | SOURCE | OUTFILE
@@ -40,7 +41,6 @@ BrandingText "${PRODUCT_NAME} ${VERSION}"
 !include MultiUser.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
-!include x64.nsh
 
 !ifdef ICON
   !define MUI_ICON "${ICON}"
@@ -71,17 +71,10 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (c) 2026 ${PUBLISHER}, MIT License"
 
 Function .onInit
-  ; The programs are 64-bit and need Windows 10 or later.
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT_NAME} needs a 64-bit Windows (Windows 10 or later)."
-    Abort
-  ${EndIf}
-  SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 
