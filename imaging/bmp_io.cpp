@@ -20,6 +20,8 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace imaging {
 
@@ -97,17 +99,26 @@ bool Decodable(uint16_t bitCount, uint32_t compression) {
     }
 }
 
-// Reads and checks everything in front of the pixel data. False: the file cannot be decoded
-// (nothing of `header` is then meaningful).
-bool ReadBmpHeader(std::span<const uint8_t> data, TBmpHeader& header) {
+TIoError Truncated(std::string detail = {}) {
+    return {TIoFailure::Truncated, std::move(detail)};
+}
+TIoError Damaged(std::string detail) {
+    return {TIoFailure::Damaged, std::move(detail)};
+}
+
+// Reads and checks everything in front of the pixel data. A failure kind other than None: the
+// file cannot be decoded (nothing of `header` is then meaningful).
+TIoError ReadBmpHeader(std::span<const uint8_t> data, TBmpHeader& header) {
     TByteReader in(data);
-    if (in.U16() != BmpSignature) return false;
+    if (data.empty()) return {TIoFailure::EmptyFile, {}};
+    if (in.U16() != BmpSignature) return {TIoFailure::WrongSignature, "BMP"};
     in.Skip(8); // file size and reserved words: often wrong, never needed
     uint32_t dataOffset = in.U32();
     uint32_t headerSize = in.U32();
-    if (in.Failed()) return false;
-    if (headerSize != CoreHeaderBytes && headerSize < MinInfoHeaderBytes) return false;
-    if (headerSize > data.size() - FileHeaderBytes) return false;
+    if (in.Failed()) return Truncated("in the file header");
+    if (headerSize != CoreHeaderBytes && headerSize < MinInfoHeaderBytes)
+        return Damaged("header size " + std::to_string(headerSize));
+    if (headerSize > data.size() - FileHeaderBytes) return Truncated("in the info header");
     size_t headerEnd = FileHeaderBytes + headerSize;
 
     uint32_t paletteCount = 0;
@@ -137,7 +148,9 @@ bool ReadBmpHeader(std::span<const uint8_t> data, TBmpHeader& header) {
         header.ResolutionX = DotsPerInch(static_cast<int32_t>(LoadU32(&info[24])));
         header.ResolutionY = DotsPerInch(static_cast<int32_t>(LoadU32(&info[28])));
         uint32_t coloursUsed = LoadU32(&info[32]);
-        if (header.Width < 0 || height == INT32_MIN) return false;
+        if (header.Width < 0 || height == INT32_MIN)
+            return Damaged("width " + std::to_string(header.Width) + ", height " +
+                           std::to_string(height));
         header.TopDown = height < 0;
         header.Height = height < 0 ? -height : height;
 
@@ -154,13 +167,16 @@ bool ReadBmpHeader(std::span<const uint8_t> data, TBmpHeader& header) {
                 in.Seek(headerEnd);
                 for (int i = 0; i < 3; ++i)
                     header.Masks[i] = in.U32();
-                if (in.Failed()) return false;
+                if (in.Failed()) return Truncated("in the bit-field masks");
                 paletteStart = in.Position();
             }
         }
     }
-    if (in.Failed()) return false;
-    if (!Decodable(header.BitCount, header.Compression)) return false;
+    if (in.Failed()) return Truncated("in the info header");
+    if (!Decodable(header.BitCount, header.Compression))
+        return {TIoFailure::Unsupported, "BMP variant (" + std::to_string(header.BitCount) +
+                                             " bits per pixel, compression " +
+                                             std::to_string(header.Compression) + ")"};
     if (header.Compression == CompressNone) {
         if (header.BitCount == 16) header.Masks = {0x7C00, 0x03E0, 0x001F};
         if (header.BitCount == 32) header.Masks = {0xFF0000, 0x00FF00, 0x0000FF};
@@ -171,11 +187,14 @@ bool ReadBmpHeader(std::span<const uint8_t> data, TBmpHeader& header) {
     // Offset 0 means that the pixels follow the palette.
     size_t paletteBytes = size_t{paletteCount} * paletteEntryBytes;
     if (dataOffset != 0) {
-        if (dataOffset < paletteStart || dataOffset > data.size()) return false;
+        if (dataOffset < paletteStart)
+            return Damaged("pixel data offset " + std::to_string(dataOffset) +
+                           " inside the headers");
+        if (dataOffset > data.size()) return Truncated("no pixel data");
         paletteBytes = std::min(paletteBytes, dataOffset - paletteStart);
         header.DataStart = dataOffset;
     } else {
-        if (paletteBytes > data.size() - paletteStart) return false;
+        if (paletteBytes > data.size() - paletteStart) return Truncated("in the palette");
         header.DataStart = paletteStart + paletteBytes;
     }
     in.Seek(paletteStart);
@@ -186,7 +205,8 @@ bool ReadBmpHeader(std::span<const uint8_t> data, TBmpHeader& header) {
         entry.Red = in.U8();
         if (paletteEntryBytes == 4) in.Skip(1);
     }
-    return !in.Failed();
+    if (in.Failed()) return Truncated("in the palette");
+    return {};
 }
 
 void DecodeRow(const TBmpHeader& header, const TPaletteLut& lut,
@@ -381,8 +401,8 @@ void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
     TPixelImage& image = *target;
 
     TBmpHeader header;
-    if (!ReadBmpHeader(data, header)) {
-        IoAborted = true;
+    if (TIoError error = ReadBmpHeader(data, header); error.Kind != TIoFailure::None) {
+        FailLoad(std::move(error));
         EndLoad(sourcePath, FormatBmp);
         return;
     }
@@ -403,11 +423,16 @@ void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
     // Without pixels there is no picture: the image keeps its old pixels, but the load counts
     // as failed so that nobody takes them for the file's. Sizes beyond the engine's limits and
     // files without a single byte of pixel data cannot be decoded either.
-    const bool decodable = header.Width > 0 && header.Height > 0 &&
-                           ImageSizeAllowed(header.Width, header.Height) &&
-                           header.DataStart < data.size();
-    if (!decodable) {
-        IoAborted = true;
+    TIoError refusal;
+    if (header.Width <= 0 || header.Height <= 0)
+        refusal = Damaged("no pixels (" + std::to_string(header.Width) + " \xC3\x97 " +
+                          std::to_string(header.Height) + ")");
+    else if (!SizeWithin(header.Width, header.Height, Limit))
+        refusal = TooLargeError(header.Width, header.Height, Limit);
+    else if (header.DataStart >= data.size())
+        refusal = Truncated("no pixel data");
+    if (refusal.Kind != TIoFailure::None) {
+        FailLoad(std::move(refusal));
         EndLoad(sourcePath, FormatBmp);
         return;
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -63,11 +64,29 @@ struct TPngSource {
     const uint8_t* Data;
     size_t Size;
     size_t Pos;
+    bool ShortRead = false;
 };
+
+// What the read side's error handler records: that decoding failed, and libpng's words.
+struct TPngReadError {
+    bool Failed = false;
+    char Message[128] = {};
+};
+
+[[noreturn]] void OnPngReadError(png_structp png, png_const_charp message) {
+    if (auto* error = static_cast<TPngReadError*>(png_get_error_ptr(png))) {
+        error->Failed = true;
+        std::snprintf(error->Message, sizeof error->Message, "%s", message ? message : "");
+    }
+    png_longjmp(png, 1);
+}
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
     auto* source = static_cast<TPngSource*>(png_get_io_ptr(png));
-    if (length > source->Size - source->Pos) png_error(png, "Read Error");
+    if (length > source->Size - source->Pos) {
+        source->ShortRead = true;
+        png_error(png, "Read Error");
+    }
     std::memcpy(out, source->Data + source->Pos, length);
     source->Pos += length;
 }
@@ -102,14 +121,60 @@ int32_t DotsPerInch(png_uint_32 pixelsPerMetre) {
 }
 
 // Decodes `data` into `image`, recording what the file holds in `params`. `aborted` is raised on
-// any failure and stops decoding. The image is only replaced once the header and the requested
+// any failure and stops decoding, and `failure` says why; a picture beyond `limit` is refused
+// from its IHDR before libpng reads further. The image is only replaced once the header and the requested
 // transformations have been accepted; it then carries an alpha plane (the opacity mask), marked
 // fully opaque unless libpng delivers an alpha channel.
+void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFileParams& params,
+                      TSizeLimit limit, bool& aborted, TPngSource& source,
+                      TPngReadError& readError, TIoError& failure);
+
 void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& params,
-               bool& aborted) {
+               TSizeLimit limit, bool& aborted, TIoError& failure) {
+    static constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data.empty()) {
+        aborted = true;
+        failure = {TIoFailure::EmptyFile, {}};
+        return;
+    }
+    if (data.size() < sizeof Signature || std::memcmp(data.data(), Signature, sizeof Signature)) {
+        aborted = true;
+        failure = {TIoFailure::WrongSignature, "PNG"};
+        return;
+    }
+    // The size from IHDR (always the first chunk), checked before libpng allocates anything.
+    if (data.size() >= 24 && std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
+        auto be32 = [&](size_t at) {
+            return int64_t{data[at]} << 24 | int64_t{data[at + 1]} << 16 |
+                   int64_t{data[at + 2]} << 8 | int64_t{data[at + 3]};
+        };
+        const int64_t width = be32(16), height = be32(20);
+        if (width > 0 && height > 0 && !SizeWithin(width, height, limit)) {
+            aborted = true;
+            failure = TooLargeError(width, height, limit);
+            return;
+        }
+    }
     TPngSource source{data.data(), data.size(), 0};
+    TPngReadError readError;
+    DecodePngGuarded(data, image, params, limit, aborted, source, readError, failure);
+    if (aborted && failure.Kind == TIoFailure::None) {
+        if (source.ShortRead)
+            failure = {TIoFailure::Truncated, {}};
+        else if (readError.Failed)
+            failure = {TIoFailure::Damaged, std::string("libpng: ") + readError.Message};
+        else
+            failure = {TIoFailure::Damaged, {}};
+    }
+}
+
+void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFileParams& params,
+                      TSizeLimit limit, bool& aborted, TPngSource& source,
+                      TPngReadError& readError, TIoError& failure) {
+    (void)data;
     TPngReadStructs structs;
-    structs.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &aborted, OnPngError, OnPngWarning);
+    structs.Png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &readError, OnPngReadError, OnPngWarning);
     if (!structs.Png) {
         aborted = true;
         return;
@@ -126,7 +191,8 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
     int bitDepth = 0, colorType = 0, interlace = 0;
     auto readHeader = [&] {
         png_set_read_fn(png, &source, ReadFromMemory);
-        png_set_user_limits(png, MaxImageSide, MaxImageSide);
+        png_set_user_limits(png, static_cast<png_uint_32>(limit.Side),
+                            static_cast<png_uint_32>(limit.Side));
         png_set_chunk_malloc_max(png, MaxChunkBytes);
         // Without this libpng 1.6 only warns about an oversized chunk and goes on to allocate it.
         png_set_benign_errors(png, 0);
@@ -134,16 +200,22 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
         png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr,
                      nullptr);
     };
-    if (!PngGuarded(png, readHeader)) return;
-
-    if (!ImageSizeAllowed(width, height)) {
+    if (!PngGuarded(png, readHeader)) {
         aborted = true;
+        return;
+    }
+
+    if (!SizeWithin(width, height, limit)) {
+        aborted = true;
+        failure = TooLargeError(width, height, limit);
         return;
     }
     auto bits = CheckedMul(int64_t{width} * height, int64_t{bitDepth} * SampleCountOf(colorType));
     int64_t remaining = static_cast<int64_t>(source.Size - source.Pos);
     if (!bits || *bits / 8 > remaining * MaxInflateRatio + InflateSlackBytes) {
         aborted = true;
+        failure = {TIoFailure::Truncated, "too little data for " + std::to_string(width) +
+                                              " \xC3\x97 " + std::to_string(height) + " pixels"};
         return;
     }
 
@@ -165,7 +237,10 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
         outDepth = png_get_bit_depth(png, info);
         rowBytes = png_get_rowbytes(png, info);
     };
-    if (!PngGuarded(png, prepare)) return;
+    if (!PngGuarded(png, prepare)) {
+        aborted = true;
+        return;
+    }
 
     params.ImageWidth = static_cast<int32_t>(width);
     params.ImageHeight = static_cast<int32_t>(height);
@@ -193,6 +268,7 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
                                          rowBytes == width * channels;
     if (!rowsAsExpected) {
         aborted = true;
+        failure = {TIoFailure::Unsupported, "PNG row layout"};
         return;
     }
 
@@ -204,6 +280,7 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
         image = std::move(decoded);
     } catch (const std::bad_alloc&) {
         aborted = true;
+        failure = {TIoFailure::TooLarge, "not enough memory for the picture"};
         return;
     }
     TPixelImage& mask = *image.Alpha();
@@ -227,7 +304,10 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
                 }
             }
             auto readRow = [&] { png_read_row(png, row, nullptr); };
-            if (!PngGuarded(png, readRow)) break;
+            if (!PngGuarded(png, readRow)) {
+                aborted = true;
+                break;
+            }
             if (withAlpha && carried) {
                 for (png_uint_32 x = 0; x < width; ++x) {
                     std::memcpy(colour + 3 * x, row + 4 * x, 3);
@@ -238,7 +318,7 @@ void DecodePng(std::span<const uint8_t> data, TPixelImage& image, TFileParams& p
     }
     if (!aborted) {
         auto readEnd = [&] { png_read_end(png, nullptr); };
-        PngGuarded(png, readEnd);
+        if (!PngGuarded(png, readEnd)) aborted = true;
     }
 }
 
@@ -383,7 +463,7 @@ void TWorkspaceIO::LoadPngData(std::span<const uint8_t> data,
     if (!target) return;
     Params.PngBackColor = ToTriple(workspace_->Background());
     TPixelImage& image = *target;
-    DecodePng(data, image, Params, IoAborted);
+    DecodePng(data, image, Params, Limit, IoAborted, Failure);
     EndLoad(sourcePath, FormatPng);
 }
 

@@ -7,10 +7,27 @@
 #include "imaging/workspace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace imaging {
 
@@ -30,6 +47,69 @@ std::FILE* OpenFile(const std::filesystem::path& path, bool forWriting) {
 #endif
 }
 
+// The system's text for the error number of the last failed C library call.
+std::string SystemReason(int error) {
+    return std::generic_category().message(error);
+}
+
+// A name for a temporary file that no other writer picks at the same moment: the process, a
+// counter and the clock.
+std::string UniqueSuffix() {
+    static std::atomic<uint64_t> counter{0};
+#ifdef _WIN32
+    const uint64_t process = static_cast<uint64_t>(_getpid());
+#else
+    const uint64_t process = static_cast<uint64_t>(getpid());
+#endif
+    const uint64_t now = static_cast<uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t mixed = (process << 32) ^ now ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string out;
+    for (int i = 0; i < 10; ++i, mixed /= 36)
+        out += digits[mixed % 36];
+    return out;
+}
+
+// Creates `path` for writing, failing when it exists already. Null with errno set on failure.
+std::FILE* CreateNewFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+    int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+#else
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) ::close(fd);
+#endif
+    return file;
+}
+
+// Sends what the system buffers for `file` to the disk, so that a rename after it never puts a
+// file under its final name whose bytes are still missing. False with errno set on failure.
+bool SyncToDisk(std::FILE* file) {
+#ifdef _WIN32
+    return _commit(_fileno(file)) == 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
+}
+
+// Replaces `to` by `from`. The system's reason when it fails.
+std::optional<std::string> ReplaceFile(const std::filesystem::path& from,
+                                       const std::filesystem::path& to) {
+#ifdef _WIN32
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return std::nullopt;
+    return std::system_category().message(static_cast<int>(GetLastError()));
+#else
+    if (std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+    return SystemReason(errno);
+#endif
+}
+
 std::string LowerExtension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -37,7 +117,62 @@ std::string LowerExtension(const std::filesystem::path& path) {
     return ext;
 }
 
+uint32_t FormatOfExtension(const std::filesystem::path& path) {
+    std::string ext = LowerExtension(path);
+    if (ext == ".bmp" || ext == ".dib" || ext == ".rle") return FormatBmp;
+    if (ext == ".png") return FormatPng;
+    if (ext == ".xyz") return FormatXyz;
+    return FormatNone;
+}
+
+// The format whose signature the bytes begin with; FormatNone for none.
+uint32_t FormatOfSignature(std::span<const uint8_t> bytes) {
+    static constexpr uint8_t Png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr uint8_t Xyz[4] = {'X', 'Y', 'Z', '1'};
+    if (bytes.size() >= sizeof Png && std::memcmp(bytes.data(), Png, sizeof Png) == 0)
+        return FormatPng;
+    if (bytes.size() >= sizeof Xyz && std::memcmp(bytes.data(), Xyz, sizeof Xyz) == 0)
+        return FormatXyz;
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return FormatBmp;
+    return FormatNone;
+}
+
 } // namespace
+
+std::string TIoError::Text() const {
+    switch (Kind) {
+    case TIoFailure::None:
+        return {};
+    case TIoFailure::EmptyFile:
+        return "the file is empty";
+    case TIoFailure::FileTooLarge:
+        return "the file is larger than " + std::to_string(MaxFileBytes >> 20) +
+               " MiB, more than any picture";
+    case TIoFailure::UnknownFormat:
+        return "not a BMP, PNG or XYZ picture";
+    case TIoFailure::WrongSignature:
+        if (Detail.empty()) return "not a picture";
+        return (Detail == "XYZ" ? "not an " : "not a ") + Detail + " file";
+    case TIoFailure::Truncated:
+        return Detail.empty() ? "truncated data" : "truncated data (" + Detail + ")";
+    case TIoFailure::TooLarge:
+        return Detail.empty() ? "the picture is too large" : Detail;
+    case TIoFailure::Unsupported:
+        return "unsupported " + (Detail.empty() ? std::string("picture variant") : Detail);
+    case TIoFailure::Damaged:
+        return Detail.empty() ? "damaged data" : "damaged data (" + Detail + ")";
+    case TIoFailure::WriteFailed:
+        return Detail.empty() ? "the file could not be written" : Detail;
+    }
+    return {};
+}
+
+TIoError TooLargeError(int64_t width, int64_t height, TSizeLimit limit) {
+    return {TIoFailure::TooLarge, std::to_string(width) + " \xC3\x97 " + std::to_string(height) +
+                                      " pixels exceeds the limit of " + std::to_string(limit.Side) +
+                                      " pixels a side and " + std::to_string(limit.Pixels) +
+                                      " pixels"};
+}
 
 int32_t RoundHalfEven(double value) {
     // nearbyint rounds halves to even in the default rounding mode.
@@ -66,13 +201,21 @@ bool TMemorySink::Seek(uint64_t position) {
 
 TFileSink::TFileSink(const std::filesystem::path& path) : file_(OpenFile(path, true)) {
     if (!file_)
-        throw TFileError("Cannot create file " + Quoted(path) + ": " + std::strerror(errno));
+        throw TFileError("Cannot create file " + Quoted(path) + ": " + SystemReason(errno));
 }
 
 TFileSink::~TFileSink() { Close(); }
 
+bool TFileSink::Fail() {
+    if (error_.empty()) error_ = SystemReason(errno != 0 ? errno : EIO);
+    return false;
+}
+
 bool TFileSink::Write(const void* data, size_t size) {
-    return file_ && std::fwrite(data, 1, size, file_) == size;
+    if (!file_) return false;
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) return Fail();
+    return true;
 }
 
 uint64_t TFileSink::Tell() const {
@@ -94,30 +237,108 @@ bool TFileSink::Seek(uint64_t position) {
 }
 
 bool TFileSink::Close() {
-    if (!file_) return true;
+    if (!file_) return error_.empty();
+    errno = 0;
     bool ok = std::fclose(file_) == 0;
     file_ = nullptr;
-    return ok;
+    if (!ok) Fail();
+    return ok && error_.empty();
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+// --- atomic files ---------------------------------------------------------------------------
+
+TAtomicFile::TAtomicFile(const std::filesystem::path& path) : path_(path) {
+    std::error_code ec;
+    // A folder of that name could never be replaced by a file: say so now, not at the rename.
+    if (std::filesystem::is_directory(path, ec))
+        throw TFileError("Cannot create file " + Quoted(path) + ": " + SystemReason(EISDIR));
+    // Hidden (a leading dot) and ending in ".tmp": never listed as a picture, also when a
+    // killed program leaves it behind.
+    const std::u8string name = path.filename().u8string();
+    for (int attempt = 0; attempt < 100 && !sink_.file_; ++attempt) {
+        std::string suffix = "." + UniqueSuffix() + ".tmp";
+        std::u8string temporaryName = u8"." + name + std::u8string(suffix.begin(), suffix.end());
+        temporary_ = path.parent_path() / std::filesystem::path(temporaryName);
+        sink_.file_ = CreateNewFile(temporary_);
+        if (!sink_.file_ && errno != EEXIST) break;
+    }
+    if (!sink_.file_)
+        throw TFileError("Cannot create file " + Quoted(path) + ": " + SystemReason(errno));
+}
+
+TAtomicFile::~TAtomicFile() {
+    if (!committed_) Discard();
+}
+
+void TAtomicFile::Discard() {
+    sink_.Close();
+    std::error_code ec;
+    std::filesystem::remove(temporary_, ec);
+}
+
+const std::string& TAtomicFile::ErrorText() const {
+    return error_.empty() ? sink_.ErrorText() : error_;
+}
+
+bool TAtomicFile::Commit() {
+    if (committed_) return true;
+    bool ok = sink_.ErrorText().empty();
+    if (ok && std::fflush(sink_.file_) != 0) ok = sink_.Fail();
+    if (ok && !SyncToDisk(sink_.file_)) ok = sink_.Fail();
+    if (!sink_.Close()) ok = false;
+    if (ok) {
+        if (auto reason = ReplaceFile(temporary_, path_)) {
+            error_ = *reason;
+            ok = false;
+        }
+    }
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, bool* tooLarge) {
     std::FILE* f = OpenFile(path, false);
-    if (!f) throw TFileError("Cannot open file " + Quoted(path) + ": " + std::strerror(errno));
+    if (!f) throw TFileError("Cannot open file " + Quoted(path) + ": " + SystemReason(errno));
     struct Closer {
         std::FILE* f;
         ~Closer() { std::fclose(f); }
     } closer{f};
-    std::vector<uint8_t> bytes;
+    // The size first: a file too large to be a picture is refused without reading it.
+#ifdef _WIN32
+    struct _stat64 status {};
+    const bool known = _fstat64(_fileno(f), &status) == 0;
+#else
+    struct stat status {};
+    const bool known = fstat(fileno(f), &status) == 0;
+#endif
+    const uint64_t size = known && status.st_size > 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    auto refuse = [&]() -> std::vector<uint8_t> {
+        if (tooLarge) {
+            *tooLarge = true;
+            return {};
+        }
+        throw TFileError("File " + Quoted(path) + " is too large to be a picture");
+    };
+    if (tooLarge) *tooLarge = false;
+    if (size > MaxFileBytes) return refuse();
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    bytes.resize(got);
+    // A file that grows while it is read (or whose size the system does not tell) goes on in
+    // pieces, up to the bound.
     uint8_t buffer[65536];
     for (;;) {
         size_t n = std::fread(buffer, 1, sizeof buffer, f);
         if (n == 0) break;
-        if (bytes.size() + n > MaxFileBytes)
-            throw TFileError("File " + Quoted(path) + " is too large to be a picture");
+        if (bytes.size() + n > MaxFileBytes) return refuse();
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     if (std::ferror(f))
-        throw TFileError("Cannot read file " + Quoted(path) + ": " + std::strerror(errno));
+        throw TFileError("Cannot read file " + Quoted(path) + ": " + SystemReason(errno));
     return bytes;
 }
 
@@ -135,6 +356,7 @@ void TWorkspaceIO::AttachTo(TWorkspace* workspace) {
 
 void TWorkspaceIO::BeginLoad() {
     IoAborted = true;
+    Failure = {};
     // The per-file data of the record other than the BMP and PNG fields: none of the fields
     // this engine keeps belongs there, so nothing else is reset.
 }
@@ -156,58 +378,105 @@ void TWorkspaceIO::EndLoad(const std::filesystem::path& sourcePath, uint32_t for
     if (workspace_) workspace_->Refresh();
 }
 
+void TWorkspaceIO::FailLoad(TIoError error) {
+    IoAborted = true;
+    Failure = std::move(error);
+}
+
+std::vector<uint8_t> TWorkspaceIO::ReadForLoad(const std::filesystem::path& path) {
+    bool tooLarge = false;
+    std::vector<uint8_t> bytes = ReadWholeFile(path, &tooLarge);
+    if (tooLarge)
+        FailLoad({TIoFailure::FileTooLarge, {}});
+    else if (bytes.empty())
+        FailLoad({TIoFailure::EmptyFile, {}});
+    return bytes;
+}
+
 void TWorkspaceIO::LoadImageFile(const std::filesystem::path& path) {
     if (path.empty()) {
         IoAborted = true;
         return;
     }
-    std::string ext = LowerExtension(path);
-    if (ext == ".bmp" || ext == ".dib" || ext == ".rle") {
-        LoadBmpFile(path);
-    } else if (ext == ".png") {
-        LoadPngFile(path);
-    } else if (ext == ".xyz") {
-        LoadXyzFile(path);
-    } else {
+    BeginLoad();
+    std::vector<uint8_t> bytes = ReadForLoad(path);
+    // The signature decides; the extension only when the bytes begin with no known signature
+    // (a mislabelled file is read for what it is).
+    uint32_t format = FormatOfSignature(bytes);
+    if (format == FormatNone) format = FormatOfExtension(path);
+    if (bytes.empty()) {
+        // Empty or too large: nothing to decode (Failure says which).
+        if (format != FormatNone) EndLoad(path, format);
+        return;
+    }
+    switch (format) {
+    case FormatBmp:
+        LoadBmpData(bytes, path);
+        break;
+    case FormatPng:
+        LoadPngData(bytes, path);
+        break;
+    case FormatXyz:
+        LoadXyzData(bytes, path);
+        break;
+    default:
         Params.SourcePath.clear();
         Params.FormatCode = FormatNone;
-        IoAborted = true;
+        FailLoad({TIoFailure::UnknownFormat, {}});
+        break;
     }
 }
 
 void TWorkspaceIO::LoadBmpFile(const std::filesystem::path& path) {
     BeginLoad();
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    LoadBmpData(bytes, path);
+    std::vector<uint8_t> bytes = ReadForLoad(path);
+    if (bytes.empty())
+        EndLoad(path, FormatBmp);
+    else
+        LoadBmpData(bytes, path);
 }
 
 void TWorkspaceIO::LoadPngFile(const std::filesystem::path& path) {
     BeginLoad();
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    LoadPngData(bytes, path);
+    std::vector<uint8_t> bytes = ReadForLoad(path);
+    if (bytes.empty())
+        EndLoad(path, FormatPng);
+    else
+        LoadPngData(bytes, path);
 }
 
 void TWorkspaceIO::LoadXyzFile(const std::filesystem::path& path) {
     BeginLoad();
-    std::vector<uint8_t> bytes = ReadWholeFile(path);
-    LoadXyzData(bytes, path);
+    std::vector<uint8_t> bytes = ReadForLoad(path);
+    if (bytes.empty())
+        EndLoad(path, FormatXyz);
+    else
+        LoadXyzData(bytes, path);
 }
 
 void TWorkspaceIO::SaveBmpFile(const std::filesystem::path& path) {
     IoAborted = true;
-    TFileSink sink(path);
+    Failure = {};
+    TAtomicFile file(path);
     IoAborted = false;
-    SaveBmpTo(sink);
-    if (!sink.Close()) IoAborted = true;
+    SaveBmpTo(file.Sink());
+    if (IoAborted || !file.Commit()) {
+        IoAborted = true;
+        Failure = {TIoFailure::WriteFailed, file.ErrorText()};
+    }
 }
 
 void TWorkspaceIO::SavePngFile(const std::filesystem::path& path) {
     IoAborted = true;
+    Failure = {};
     if (!workspace_) return;
-    TFileSink sink(path);
+    TAtomicFile file(path);
     IoAborted = false;
-    SavePngTo(sink);
-    if (!sink.Close()) IoAborted = true;
+    SavePngTo(file.Sink());
+    if (IoAborted || !file.Commit()) {
+        IoAborted = true;
+        Failure = {TIoFailure::WriteFailed, file.ErrorText()};
+    }
 }
 
 } // namespace imaging

@@ -2,14 +2,16 @@
 // TWorkspaceIO: reads BMP, PNG and XYZ files into a workspace's image and writes the image as
 // BMP or PNG, recording what it found in its parameter record TFileParams.
 //
-// Outcome of a load or save: the image, TFileParams and IoAborted (set when the most recent
-// load or save failed to decode or to write). A file that cannot be opened or created throws
-// TFileError, whose message names the path; a PNG that libpng cannot build throws
-// TFileError("Error on creating PNG"). Decoders never read or write outside their buffers and
-// refuse sizes beyond size_limits.h before allocating.
+// Outcome of a load or save: the image, TFileParams, IoAborted (set when the most recent load or
+// save failed to decode or to write) and Failure (why). A file that cannot be opened or created
+// throws TFileError, whose message names the path and the system's reason; a PNG that libpng
+// cannot build throws TFileError("Error on creating PNG"). Decoders never read or write outside
+// their buffers and refuse sizes beyond the load's limit (size_limits.h) before allocating.
+// Saves to a file are atomic (TAtomicFile): the file is replaced whole or left as it was.
 
 #include "imaging/colour.h"
 #include "imaging/pixel_image.h"
+#include "imaging/size_limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +65,35 @@ struct TFileParams {
     }
 };
 
+// Why the most recent load or save failed. The messages are built from the kind and, where it
+// says more, the detail (the decoder's or the operating system's own words).
+enum class TIoFailure : uint8_t {
+    None,
+    EmptyFile,      // the file holds no byte
+    FileTooLarge,   // the file is larger than MaxFileBytes
+    UnknownFormat,  // neither a known signature nor a known extension
+    WrongSignature, // the format's signature is missing ("not a PNG file")
+    Truncated,      // the data ends before the picture does
+    TooLarge,       // the picture exceeds the load's size limit
+    Unsupported,    // a variant of the format this reader does not decode
+    Damaged,        // the data contradicts itself (bad CRC, bad compressed stream...)
+    WriteFailed,    // a write, flush or replace of the output failed (detail: the system's reason)
+};
+
+struct TIoError {
+    TIoFailure Kind = TIoFailure::None;
+    // The particulars: the format name for WrongSignature, the sizes for TooLarge, the
+    // decoder's or system's message otherwise; may be empty.
+    std::string Detail;
+
+    // A short text for messages: "not a PNG file", "truncated data", "16385 x 4 pixels exceeds
+    // the limit of ...", "No space left on device".
+    std::string Text() const;
+};
+
+// The TooLarge failure of a width x height picture against `limit`.
+TIoError TooLargeError(int64_t width, int64_t height, TSizeLimit limit);
+
 // A file that cannot be opened or created, or a PNG that libpng cannot build.
 class TFileError : public std::runtime_error {
 public:
@@ -106,15 +137,57 @@ public:
     bool Seek(uint64_t position) override;
     // Flushes and closes; false when the flush was short.
     bool Close();
+    // The system's reason for the first failed write, flush or close; empty when none failed.
+    const std::string& ErrorText() const { return error_; }
 
 private:
+    friend class TAtomicFile;
+    TFileSink() = default;
+    bool Fail();
+
     std::FILE* file_ = nullptr;
+    std::string error_;
 };
 
-// Opens a file (throws TFileError naming the path when it cannot be opened) and reads it
-// whole. Files above MaxFileBytes throw as well: no picture of this system comes near that.
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
-inline constexpr uint64_t MaxFileBytes = uint64_t{1} << 30;
+// A file written whole or not at all: the bytes go to a new temporary file in the same folder
+// (a hidden name ending in ".tmp"), which Commit() flushes to the disk and renames over `path`
+// (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows). Without a successful Commit() the
+// temporary file is removed and `path` keeps what it held, also when the write failed part-way.
+// Reusable by any writer: the converter's outputs, the tool's exchange files.
+class TAtomicFile {
+public:
+    // Creates the temporary file; throws TFileError naming `path` and the system's reason.
+    explicit TAtomicFile(const std::filesystem::path& path);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    TByteSink& Sink() { return sink_; }
+    // Flushes, closes and replaces the final file. False (the temporary file removed, the final
+    // file untouched) when a write failed before or any of these steps fails; ErrorText() says
+    // why.
+    bool Commit();
+    const std::string& ErrorText() const;
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
+
+private:
+    void Discard();
+
+    std::filesystem::path path_;
+    std::filesystem::path temporary_;
+    TFileSink sink_;
+    std::string error_;
+    bool committed_ = false;
+};
+
+// Files larger than this are refused without being read: no picture of this system comes near
+// it, and reading it whole would take that much memory.
+inline constexpr uint64_t MaxFileBytes = uint64_t{256} << 20;
+
+// Opens a file (throws TFileError naming the path and the system's reason when it cannot be
+// opened or read) and reads it whole. A file above MaxFileBytes is refused from its size alone:
+// `tooLarge` (when given) is set and nothing is returned; without `tooLarge` it throws.
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, bool* tooLarge = nullptr);
 
 class TWorkspaceIO {
 public:
@@ -126,10 +199,17 @@ public:
 
     TFileParams Params;
     bool IoAborted = false;
+    // Why the most recent load or save failed (Kind None when it did not).
+    TIoError Failure;
+    // The largest picture a load accepts; a larger one fails with TIoFailure::TooLarge before
+    // anything is allocated. The converter's sources: ConvertibleSize; the tool's results,
+    // twice as large: EngineSize.
+    TSizeLimit Limit = ConvertibleSize;
 
-    // Chooses the reader by extension, without regard to case: .bmp .dib .rle -> BMP, .png ->
-    // PNG, .xyz -> XYZ. Other extensions: SourcePath cleared, FormatCode 0, IoAborted set.
-    // An empty path sets IoAborted only.
+    // Reads the file and chooses the reader by its signature ("BM", the PNG signature, "XYZ1");
+    // only when the signature is none of these, by the extension, without regard to case: .bmp
+    // .dib .rle -> BMP, .png -> PNG, .xyz -> XYZ. Neither: SourcePath cleared, FormatCode 0,
+    // IoAborted set. An empty path sets IoAborted only.
     void LoadImageFile(const std::filesystem::path& path);
     void LoadBmpFile(const std::filesystem::path& path);
     void LoadPngFile(const std::filesystem::path& path);
@@ -148,8 +228,13 @@ public:
     void SavePngTo(TByteSink& sink);
 
 private:
-    // Common steps 1-2 of every load: IoAborted set, per-file data reset.
+    // Common steps 1-2 of every load: IoAborted set, Failure cleared, per-file data reset.
     void BeginLoad();
+    // Reads `path` for a load; empty with IoAborted and Failure set when it is empty or too
+    // large (the file is then not read).
+    std::vector<uint8_t> ReadForLoad(const std::filesystem::path& path);
+    // Records a failed decode: IoAborted and Failure.
+    void FailLoad(TIoError error);
     // Common steps 1-6 once the bytes are in memory: the image to decode into, its alpha plane
     // removed and IoAborted cleared; null (IoAborted left set) without a workspace.
     TPixelImage* BeginDecode();

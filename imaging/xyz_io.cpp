@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace imaging {
 
@@ -26,11 +28,12 @@ constexpr size_t XyzPaletteBytes = XyzPaletteEntries * 3;
 
 // Inflates `input` into exactly `expected` bytes. The output grows with what the stream really
 // delivers (a header claiming a huge picture costs nothing until the data is there), and never
-// beyond `expected`: bytes the stream holds past that are ignored. False when the stream is
-// damaged or ends early.
-bool InflateExactly(std::span<const uint8_t> input, size_t expected, std::vector<uint8_t>& out) {
+// beyond `expected`: bytes the stream holds past that are ignored. Kind None when it succeeded;
+// Damaged or Truncated when the stream is damaged or ends early.
+TIoError InflateExactly(std::span<const uint8_t> input, size_t expected,
+                        std::vector<uint8_t>& out) {
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
+    if (inflateInit(&zs) != Z_OK) return {TIoFailure::Damaged, "zlib cannot start"};
     struct TEnd {
         z_stream* Stream;
         ~TEnd() { inflateEnd(Stream); }
@@ -54,9 +57,11 @@ bool InflateExactly(std::span<const uint8_t> input, size_t expected, std::vector
         size_t produced = room - zs.avail_out;
         out.resize(have + produced);
         if (status == Z_STREAM_END) break;
-        if (status != Z_OK) return false; // damaged data, or input exhausted (Z_BUF_ERROR)
+        if (status == Z_BUF_ERROR) return {TIoFailure::Truncated, {}}; // input exhausted
+        if (status != Z_OK) return {TIoFailure::Damaged, zs.msg ? zs.msg : "zlib"};
     }
-    return out.size() == expected;
+    if (out.size() != expected) return {TIoFailure::Truncated, {}};
+    return {};
 }
 
 } // namespace
@@ -67,19 +72,26 @@ void TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
     if (!target) return;
     TPixelImage& image = *target;
 
-    auto decode = [&]() -> bool {
-        if (data.size() < XyzHeaderBytes ||
+    auto decode = [&]() -> TIoError {
+        if (data.empty()) return {TIoFailure::EmptyFile, {}};
+        if (data.size() < sizeof XyzSignature ||
             std::memcmp(data.data(), XyzSignature, sizeof XyzSignature) != 0)
-            return false;
+            return {TIoFailure::WrongSignature, "XYZ"};
+        if (data.size() < XyzHeaderBytes) return {TIoFailure::Truncated, "in the header"};
         TByteReader in(data);
         in.Skip(sizeof XyzSignature);
         const int32_t width = in.U16();
         const int32_t height = in.U16();
-        if (width == 0 || height == 0 || !ImageSizeAllowed(width, height)) return false;
+        if (width == 0 || height == 0)
+            return {TIoFailure::Damaged, "no pixels (" + std::to_string(width) + " \xC3\x97 " +
+                                             std::to_string(height) + ")"};
+        if (!SizeWithin(width, height, Limit)) return TooLargeError(width, height, Limit);
         const auto pixels = static_cast<size_t>(*CheckedMul(width, height));
 
         std::vector<uint8_t> body;
-        if (!InflateExactly(in.Rest(), XyzPaletteBytes + pixels, body)) return false;
+        if (TIoError error = InflateExactly(in.Rest(), XyzPaletteBytes + pixels, body);
+            error.Kind != TIoFailure::None)
+            return error;
 
         std::vector<ColourTriple> palette(XyzPaletteEntries);
         for (size_t i = 0; i < XyzPaletteEntries; ++i)
@@ -103,9 +115,9 @@ void TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
         Params.ClearColorTable();
         Params.ColorTable = std::move(palette);
         Params.ColorTableCount = static_cast<int32_t>(XyzPaletteEntries);
-        return true;
+        return {};
     };
-    if (!decode()) IoAborted = true;
+    if (TIoError error = decode(); error.Kind != TIoFailure::None) FailLoad(std::move(error));
     EndLoad(sourcePath, FormatXyz);
 }
 

@@ -5,6 +5,8 @@
 #include "converter/core/tool_runner.h"
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace porteval_cli {
@@ -102,6 +104,17 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
             std::string tool = takeValue();
             if (tool.empty()) throw std::invalid_argument("option --tool needs a path");
             options.ToolPath = conversion::PathFromUtf8(tool);
+        } else if (option == "--tool-timeout") {
+            std::string text = takeValue();
+            char* end = nullptr;
+            double seconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
+                seconds > 86400)
+                throw std::invalid_argument("option --tool-timeout needs a number of seconds "
+                                            "above 0 (at most 86400), not \"" +
+                                            text + "\"");
+            options.ToolTimeLimit =
+                std::chrono::milliseconds(std::llround(std::max(seconds * 1000, 1.0)));
         } else {
             throw std::invalid_argument("unknown option \"" + arguments[i] + "\"");
         }
@@ -120,7 +133,7 @@ std::string UsageText() {
         categories += (categories.empty() ? "" : ", ") + std::string(category.Name);
     return "Usage: porteval-cli --project DIR --target DIR [--filter none|super2xsai]\n"
            "                    [--categories all|LIST] [--24bit] [--no-correct-transparency]\n"
-           "                    [--tool PATH]\n"
+           "                    [--tool PATH] [--tool-timeout SECONDS]\n"
            "\n"
            "Converts the resources of an RPG Maker 2000/2003 project into RPG Maker XP\n"
            "resources: every picture doubled, character sets cut into one file per character,\n"
@@ -145,11 +158,15 @@ std::string UsageText() {
            std::string(conversion::ToolFileName) +
            " beside this\n"
            "                      program, then on PATH)\n"
+           "  --tool-timeout SECONDS\n"
+           "                      the longest one pass of the tool may take (default: 60);\n"
+           "                      past it the tool is ended and the run fails\n"
            "  -h, --help          show this help\n"
            "\n"
            "Exit status: 0 when everything was converted, 1 when the conversion failed (the\n"
            "message names the file and the reason), 2 for a bad command line, 130 when\n"
-           "interrupted.\n";
+           "interrupted (Ctrl+C, SIGTERM or SIGHUP: the run stops after the file in progress,\n"
+           "or at once while the tool runs; the tool's exchange folder is removed).\n";
 }
 
 } // namespace porteval_cli

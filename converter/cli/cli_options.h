@@ -2,7 +2,9 @@
 // The command line of porteval-cli.
 
 #include "converter/core/run_settings.h"
+#include "converter/core/tool_runner.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ struct TCliOptions {
     conversion::TRunSettings Settings;
     // Empty: the Super2xSaI tool is looked up beside the program, then on PATH.
     std::filesystem::path ToolPath;
+    // The longest one pass of the tool may take (--tool-timeout SECONDS).
+    std::chrono::milliseconds ToolTimeLimit = conversion::DefaultToolTimeLimit;
     bool Help = false;
 };
 

@@ -32,36 +32,55 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitInterrupted = 130;
 
-conversion::TConversionWorker* RunningWorker = nullptr;
+// The worker of the run in progress, for the signal handler (an atomic pointer, so the handler
+// reads it without a race).
+std::atomic<conversion::TConversionWorker*> RunningWorker{nullptr};
 std::atomic<bool> Interrupted{false};
 
-// The first Ctrl+C stops the run after the file in progress; a second one ends the program.
-extern "C" void OnInterrupt(int) {
+// The signals that stop a run: Ctrl+C, and the polite ends of a session or a service manager.
+#ifdef _WIN32
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+#else
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
+
+// The first stop signal stops the run after the file in progress (at once while the tool runs,
+// which is ended); a second one ends the program.
+extern "C" void OnStopSignal(int signal) {
     Interrupted.store(true);
-    if (RunningWorker) RunningWorker->RequestStop();
-    std::signal(SIGINT, SIG_DFL);
+    if (auto* worker = RunningWorker.load()) worker->RequestStop();
+    std::signal(signal, SIG_DFL);
 }
 
-int Run(const porteval_cli::TCliOptions& options) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(options.Settings.ProjectFolder, ec)) {
-        std::fprintf(stderr, "porteval-cli: the project folder %s does not exist\n",
-                     conversion::Quoted(options.Settings.ProjectFolder).c_str());
-        return ExitFailure;
+// Installs the stop handlers for the life of the object, then restores the defaults.
+struct TStopSignals {
+    TStopSignals() {
+        for (int s : StopSignals)
+            std::signal(s, OnStopSignal);
     }
+    ~TStopSignals() {
+        for (int s : StopSignals)
+            std::signal(s, SIG_DFL);
+    }
+};
 
+int Run(const porteval_cli::TCliOptions& options) {
     porteval_cli::TTerminalView view(stdout, porteval_cli::IsTerminal(stdout));
     conversion::TConverter converter(view);
     if (!options.ToolPath.empty())
         converter.Conv.ToolPath = std::filesystem::absolute(options.ToolPath);
+    converter.Conv.TimeLimit = options.ToolTimeLimit;
     conversion::TDirectDispatcher dispatcher;
     conversion::TConversionWorker worker(converter, dispatcher, options.Settings);
 
-    RunningWorker = &worker;
-    std::signal(SIGINT, OnInterrupt);
-    worker.Execute();
-    std::signal(SIGINT, SIG_DFL);
-    RunningWorker = nullptr;
+    {
+        RunningWorker.store(&worker);
+        TStopSignals stopSignals;
+        // A signal that came before the handler was in place still stops the run.
+        if (Interrupted.load()) worker.RequestStop();
+        worker.Execute();
+        RunningWorker.store(nullptr);
+    }
 
     if (worker.Failure()) return ExitFailure; // the view has reported it
     if (Interrupted.load()) {

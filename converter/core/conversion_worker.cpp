@@ -3,8 +3,11 @@
 #include "converter/core/file_listing.h"
 #include "converter/core/paths.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace conversion {
 
@@ -49,6 +52,12 @@ void TConversionWorker::Execute() {
             }
         }
         dispatcher_.Dispatch([this] { FinishRun(); });
+    } catch (const TRunInterrupted&) {
+        // Stopped inside a file: the run ends as stopped, nothing to report.
+        try {
+            dispatcher_.Dispatch([this] { AbortRun(); });
+        } catch (...) {
+        }
     } catch (...) {
         TConversionFailure failure;
         failure.File = currentFile_;
@@ -66,12 +75,21 @@ void TConversionWorker::Execute() {
             // Nothing more can be shown; Failure() still tells what happened.
         }
     }
+    // However the run ended (even when the last hand-over could not run), the exchange folder
+    // goes; no step runs any more, so nothing uses it.
+    exchange_.reset();
 }
 
 void TConversionWorker::PrepareRun() {
     currentFile_.clear();
     if (auto reason = RefusalReason(settings_)) throw TConversionError(*reason);
     form_.Settings = settings_;
+    CheckOutputCollisions();
+    form_.Conv.StopRequest = &stopRequest_;
+    if (settings_.Filter == FilterSuper2xSaI) {
+        exchange_ = std::make_unique<TExchangeFolder>();
+        form_.UseExchangeFolder(exchange_.get());
+    }
 
     FolderCount = 0;
     for (int32_t i = 0; i < CategoryCount; ++i)
@@ -90,6 +108,34 @@ void TConversionWorker::PrepareRun() {
     TotalText = std::to_string(total);
     form_.TotalFilesText = TotalText;
     form_.View().SetTotalLabel("Total progress : 0/" + TotalText + "files done");
+}
+
+void TConversionWorker::CheckOutputCollisions() {
+    const bool foldCase = FileSystemFoldsCase(settings_.TargetFolder);
+    for (int32_t i = 0; i < CategoryCount; ++i) {
+        if (!settings_.Ticked[i]) continue;
+        auto folder = FindSubfolder(settings_.ProjectFolder, Categories[i].Name);
+        if (!folder) continue;
+        // Sorted without regard to case, so names that collide are neighbours once folded.
+        std::vector<std::filesystem::path> names = ListPictureFiles(*folder);
+        std::vector<std::pair<std::string, std::filesystem::path>> outputs;
+        for (const auto& name : names) {
+            std::string base = DropLastCharacters(Utf8FromPath(name), 4);
+            outputs.emplace_back(foldCase ? AsciiLower(base) : base, name);
+        }
+        std::stable_sort(outputs.begin(), outputs.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t k = 1; k < outputs.size(); ++k) {
+            if (outputs[k].first != outputs[k - 1].first) continue;
+            std::string output = DropLastCharacters(Utf8FromPath(outputs[k - 1].second), 4);
+            throw TConversionError(
+                "Two pictures would be converted to the same output \"" + output + "\" in " +
+                Quoted(settings_.TargetFolder / PathFromUtf8(Categories[i].Name)) + ": " +
+                Quoted(*folder / outputs[k - 1].second) + " and " +
+                Quoted(*folder / outputs[k].second) +
+                ". Rename or remove one of them; nothing was converted.");
+        }
+    }
 }
 
 void TConversionWorker::OpenNextFolder() {
@@ -176,6 +222,8 @@ void TConversionWorker::ConvertOtherFileWithTransp() {
 }
 
 void TConversionWorker::FinishRun() {
+    form_.Conv.StopRequest = nullptr;
+    form_.UseExchangeFolder(nullptr);
     form_.PB1.ResetPercent();
     form_.PB2.ResetPercent();
     form_.View().MetersChanged(form_.PB1, form_.PB2);

@@ -11,11 +11,17 @@
 // A step that throws ends the run at once: no further file is converted and files already
 // written stay. The worker then hands over one last step that restores the view as FinishRun
 // does and reports the failure (TConversionView::RunEnded, then ReportFailure); Failure() keeps
-// it. A run whose settings are refused (RefusalReason) fails in PrepareRun that way.
+// it. A run whose settings are refused (RefusalReason), or whose sources would give the same
+// output twice, fails in PrepareRun that way, before anything is written. A step ended by the
+// stop request (TRunInterrupted: the tool was ended) ends the run as stopped, without failure.
+//
+// With the filter Super2xSaI the run owns a private exchange folder for the tool
+// (TExchangeFolder), made in PrepareRun and removed when the run ends, however it ends.
 
 #include "converter/core/categories.h"
 #include "converter/core/converter.h"
 #include "converter/core/errors.h"
+#include "converter/core/exchange_folder.h"
 #include "converter/core/run_settings.h"
 #include "converter/core/step_dispatcher.h"
 
@@ -23,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,8 +82,11 @@ private:
     // Loops over the files of the open folder, handing over `steps` for each.
     template <typename... Steps> void ConvertFolderFiles(Steps... steps);
     void ConvertOtherFile(std::string_view tag, bool withTransp);
-    // After a failure: the view restored as FinishRun leaves it, then the report.
+    // After a failure or a stop inside a step: the view restored as FinishRun leaves it, then
+    // the report of the failure, if any.
     void AbortRun();
+    // Throws TConversionError naming two sources of one folder whose outputs would collide.
+    void CheckOutputCollisions();
 
     TConverter& form_;
     TStepDispatcher& dispatcher_;
@@ -85,6 +95,8 @@ private:
     std::filesystem::path currentFile_;
     std::atomic<bool> stopRequest_{false};
     std::optional<TConversionFailure> failure_;
+    // The tool's exchange folder for this run (Super2xSaI only).
+    std::unique_ptr<TExchangeFolder> exchange_;
 };
 
 } // namespace conversion

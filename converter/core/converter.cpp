@@ -3,6 +3,8 @@
 #include "converter/core/errors.h"
 #include "converter/core/paths.h"
 
+#include "imaging/size_limits.h"
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -72,16 +74,19 @@ void RepeatEdges(imaging::TWorkspace& workspace, TSelRect area) {
 
 } // namespace
 
-TConverter::TConverter(TConversionView& view, const std::filesystem::path& startDirectory)
+TConverter::TConverter(TConversionView& view)
     : IE(13, 13, FirstBackground), IE2(15, 15, SecondBackground), IO(&IE), IO2(&IE2), IP(&IE),
       IP2(&IE2), view_(view) {
     IE.SelectionBase = imaging::sbBitmap;
     IE2.SelectionBase = imaging::sbBitmap;
     IE.EnableAlphaChannel = true;
     IE2.EnableAlphaChannel = true;
-    TempImagePath = startDirectory / PathFromUtf8(TempImageName);
-    ResultImagePath = startDirectory / PathFromUtf8(ResultImageName);
-    Conv.WorkingDirectory = startDirectory;
+}
+
+void TConverter::UseExchangeFolder(const TExchangeFolder* folder) {
+    TempImagePath = folder ? folder->TempImagePath() : std::filesystem::path();
+    ResultImagePath = folder ? folder->ResultImagePath() : std::filesystem::path();
+    Conv.WorkingDirectory = folder ? folder->Path() : std::filesystem::path();
 }
 
 std::filesystem::path TConverter::CharacterFileName(int32_t number) {
@@ -112,22 +117,43 @@ void TConverter::CreateFolder(const std::filesystem::path& folder) {
     if (ec) throw TConversionError("Cannot create folder " + Quoted(folder) + ": " + ec.message());
 }
 
+namespace {
+
+std::string WriteFailure(const imaging::TWorkspaceIO& io, const std::filesystem::path& path) {
+    std::string reason = io.Failure.Text();
+    return "Cannot write file " + Quoted(path) + (reason.empty() ? "" : ": " + reason);
+}
+
+std::string SizeText(int64_t width, int64_t height) {
+    return std::to_string(width) + " \xC3\x97 " + std::to_string(height);
+}
+
+} // namespace
+
 void TConverter::SavePng(imaging::TWorkspaceIO& io, const std::filesystem::path& path) {
     io.SavePngFile(path);
-    // A short write (a full disk) leaves a truncated file: never count it as written.
-    if (io.IoAborted) throw TConversionError("Cannot write file " + Quoted(path));
+    // A failed write (a full disk) left the old file as it was: never count it as written.
+    if (io.IoAborted) throw TConversionError(WriteFailure(io, path));
 }
 
 void TConverter::SaveBmp(imaging::TWorkspaceIO& io, const std::filesystem::path& path) {
+    const auto& image = io.Workspace()->Image();
+    toolInputWidth_ = image.Width();
+    toolInputHeight_ = image.Height();
     io.SaveBmpFile(path);
-    if (io.IoAborted) throw TConversionError("Cannot write file " + Quoted(path));
+    if (io.IoAborted) throw TConversionError(WriteFailure(io, path));
 }
 
 void TConverter::LoadSource(const std::filesystem::path& path) {
+    IO.Limit = imaging::ConvertibleSize;
     IO.LoadImageFile(path);
     // A file that opens but cannot be decoded leaves the previous picture in IE; converting
     // that would write the previous file's pixels under this file's name.
-    if (IO.IoAborted) throw TConversionError("The picture cannot be decoded");
+    if (IO.IoAborted) {
+        std::string reason = IO.Failure.Text();
+        throw TConversionError("The picture cannot be decoded" +
+                               (reason.empty() ? "" : ": " + reason));
+    }
     // Two-level pictures become 24-bit, which every later operation is defined for.
     auto& image = IE.Image();
     if (image.Kind() == imaging::pk1g) {
@@ -146,16 +172,36 @@ void TConverter::LoadSource(const std::filesystem::path& path) {
 }
 
 void TConverter::LoadResult(imaging::TWorkspaceIO& io, bool byExtension) {
+    // The tool doubles: its results may be twice as large as any source.
+    struct TLimitGuard {
+        imaging::TWorkspaceIO& Io;
+        ~TLimitGuard() { Io.Limit = imaging::ConvertibleSize; }
+    } guard{io};
+    io.Limit = imaging::EngineSize;
     if (byExtension)
         io.LoadImageFile(ResultImagePath);
     else
         io.LoadBmpFile(ResultImagePath);
-    if (io.IoAborted)
+    if (io.IoAborted) {
+        std::string reason = io.Failure.Text();
         throw TToolError("The result " + Quoted(ResultImagePath) + " of the Super2xSaI tool " +
-                         Quoted(Conv.Resolve()) + " cannot be decoded");
+                         Quoted(Conv.Resolve()) + " cannot be decoded" +
+                         (reason.empty() ? "" : ": " + reason));
+    }
+    // The steps cut the result at fixed places of the doubled picture: anything else would give
+    // wrong pieces (a result left at the input's size gives a quarter of the characters).
+    const auto& result = io.Workspace()->Image();
+    const int64_t wantW = 2 * int64_t{toolInputWidth_}, wantH = 2 * int64_t{toolInputHeight_};
+    if (result.Width() != wantW || result.Height() != wantH)
+        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) + " returned a picture of " +
+                         SizeText(result.Width(), result.Height()) + " pixels instead of " +
+                         SizeText(wantW, wantH) + " (twice its input of " +
+                         SizeText(toolInputWidth_, toolInputHeight_) + ")");
 }
 
 void TConverter::RunTool() {
+    if (Conv.WorkingDirectory.empty())
+        throw TToolError("The Super2xSaI tool has no exchange folder outside a run");
     // A result left by an earlier pass must never be taken for this pass's.
     std::error_code ec;
     std::filesystem::remove(ResultImagePath, ec);
@@ -214,7 +260,17 @@ void TConverter::Magnify(int32_t filter, std::string_view tag) {
         IP.SetTransparentColors(key, key, 0);
     }
     ProgressStep();
-    if (filter == FilterNone) IP.Resample(raw.Width() * 2, raw.Height() * 2, rfNone);
+    if (filter == FilterNone) {
+        const int32_t width = raw.Width(), height = raw.Height();
+        IP.Resample(width * 2, height * 2, rfNone);
+        // The resampling leaves a picture it cannot double as it was: never save that as done.
+        if (IE.Image().Width() != 2 * width || IE.Image().Height() != 2 * height)
+            throw TConversionError(
+                "The picture of " + SizeText(width, height) +
+                " pixels is too large to be doubled: the limit is " +
+                std::to_string(imaging::ConvertibleSize.Side) + " pixels a side and " +
+                std::to_string(imaging::ConvertibleSize.Pixels) + " pixels");
+    }
 }
 
 void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool countOnly) {

@@ -13,10 +13,12 @@
 // All of it runs on one thread (the window's thread in the window); the worker reaches it only
 // through its dispatcher (conversion_worker.h). What the user sees goes through the view.
 // Failures are exceptions: imaging::TFileError for a file that cannot be opened or created,
-// TConversionError for a picture that cannot be decoded or a file that cannot be written,
-// TToolError for the outside tool.
+// TConversionError for a picture that cannot be decoded, is too large to double, or a file that
+// cannot be written (each with the decoder's or the system's reason), TToolError for the
+// outside tool (including a result of the wrong size).
 
 #include "converter/core/conversion_view.h"
+#include "converter/core/exchange_folder.h"
 #include "converter/core/file_listing.h"
 #include "converter/core/progress_meter.h"
 #include "converter/core/run_settings.h"
@@ -32,21 +34,14 @@
 
 namespace conversion {
 
-// Name of the exchange files of the tool in the start-up working directory.
-inline constexpr std::string_view TempImageName = "temp.bmp";
-inline constexpr std::string_view ResultImageName = "Result.bmp";
-
 // The application title outside a run, and the end of the title during one ("37% converted").
 inline constexpr std::string_view ApplicationTitle = "Porteval";
 inline constexpr std::string_view TitleSuffix = " converted";
 
 class TConverter {
 public:
-    // `startDirectory` is the working directory of the moment (the exchange files and the
-    // tool's working directory stay there for the converter's lifetime). `view` must outlive
-    // the converter.
-    explicit TConverter(TConversionView& view, const std::filesystem::path& startDirectory =
-                                                   std::filesystem::current_path());
+    // `view` must outlive the converter.
+    explicit TConverter(TConversionView& view);
     TConverter(const TConverter&) = delete;
     TConverter& operator=(const TConverter&) = delete;
 
@@ -63,6 +58,8 @@ public:
     // --- run fields ---------------------------------------------------------------------------
     std::filesystem::path SavePath;
     std::string BaseName; // UTF-8
+    // The exchange files of the tool, in the exchange folder of the run in progress (empty
+    // outside a run with the filter Super2xSaI); see UseExchangeFolder.
     std::filesystem::path TempImagePath;
     std::filesystem::path ResultImagePath;
     int32_t PieceCount = 0;
@@ -80,12 +77,17 @@ public:
     // The starter of the Super2xSaI tool; its ToolPath may be set to name the tool.
     TToolRunner Conv;
 
+    // The exchange folder of the run in progress: the exchange files' paths and the tool's
+    // working folder; null: none (a tool pass then fails). The folder stays the caller's.
+    void UseExchangeFolder(const TExchangeFolder* folder);
+
     // --- the window's operations ---------------------------------------------------------------
     // Per-file start: selections in image pixels, PieceCount 0, a progress step, IE2 cleared;
     // BaseName = `fileName` less its last four characters, which is returned.
     std::string BeginFile(const std::string& fileName);
     // Makes the key colour of the group `tag` transparent in IE and, with FilterNone, doubles
-    // IE (the resampling turns fully transparent pixels grey).
+    // IE (the resampling turns fully transparent pixels grey). Throws TConversionError when
+    // the picture is too large to be doubled.
     void Magnify(int32_t filter, std::string_view tag);
     // Writes workspace 1 (IE) or 2 (IE2) as TargetFolder/folderName/[BaseName/]BaseName.png
     // unless `countOnly`; then counts the file as done and blanks both workspaces.
@@ -117,8 +119,9 @@ public:
     void ProgressStep(int32_t units = 1);
     // Sets a status panel and repaints the status bar.
     void ShowStatus(TStatusPanel panel, const std::string& text);
-    // Loads a source picture into IE; throws when it cannot be opened or decoded. Two-level
-    // pictures are widened to 24 bits.
+    // Loads a source picture into IE; throws when it cannot be opened or decoded (with the
+    // decoder's reason, such as a size beyond imaging::ConvertibleSize). The reader is chosen
+    // by the file's signature. Two-level pictures are widened to 24 bits.
     void LoadSource(const std::filesystem::path& path);
     // One pass of the tool over "temp.bmp": removes a stale "Result.bmp", runs the tool, and
     // throws TToolError when it leaves no result.
@@ -131,10 +134,13 @@ public:
 private:
     // Creates `folder` with its parents; throws naming it when that fails.
     static void CreateFolder(const std::filesystem::path& folder);
-    // Saves through `io` and throws when the write was short.
+    // Saves through `io` (atomically: the file is replaced whole or not at all) and throws
+    // naming the file and the system's reason when the write failed.
     static void SavePng(imaging::TWorkspaceIO& io, const std::filesystem::path& path);
-    static void SaveBmp(imaging::TWorkspaceIO& io, const std::filesystem::path& path);
-    // Loads "Result.bmp" through `io`; throws when the tool's result cannot be decoded.
+    // The same for the tool's input; remembers its size, which the result must double.
+    void SaveBmp(imaging::TWorkspaceIO& io, const std::filesystem::path& path);
+    // Loads "Result.bmp" through `io`; throws when the tool's result cannot be decoded or is not
+    // exactly twice the size of the input.
     void LoadResult(imaging::TWorkspaceIO& io, bool byExtension);
     // Deletes both exchange files; failures ignored.
     void DeleteExchangeFiles();
@@ -144,6 +150,9 @@ private:
     void ToolPassOnFirst();
 
     TConversionView& view_;
+    // The size of the picture the tool was given last.
+    int32_t toolInputWidth_ = 0;
+    int32_t toolInputHeight_ = 0;
 };
 
 } // namespace conversion

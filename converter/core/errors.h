@@ -25,6 +25,13 @@ public:
     using TConversionError::TConversionError;
 };
 
+// The run was asked to stop (Ctrl+C, SIGTERM, closing the window) while a step could not finish
+// its file, for instance while the tool was running: the run ends as stopped, not as failed.
+class TRunInterrupted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct TConversionFailure {
     // The source picture whose conversion failed; empty for failures outside a file.
     std::filesystem::path File;

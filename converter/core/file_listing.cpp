@@ -74,6 +74,38 @@ std::optional<std::filesystem::path> FindSubfolder(const std::filesystem::path& 
     });
 }
 
+bool FileSystemFoldsCase(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return true;
+#else
+    std::error_code ec;
+    std::filesystem::path existing = std::filesystem::absolute(folder, ec);
+    if (ec) return false;
+    while (!std::filesystem::exists(existing, ec)) {
+        if (!existing.has_relative_path()) return false;
+        existing = existing.parent_path();
+    }
+    // The first name on the way up that has letters tells: its other-case twin is the same file
+    // exactly when the file system folds case.
+    for (auto p = existing; p.has_relative_path(); p = p.parent_path()) {
+        std::string name = p.filename().string();
+        std::string flipped = name;
+        for (char& c : flipped) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (flipped == name) continue;
+        auto twin = p.parent_path() / flipped;
+        if (!std::filesystem::exists(twin, ec)) return false;
+        return std::filesystem::equivalent(p, twin, ec) && !ec;
+    }
+    return false;
+#endif
+}
+
 void TFileList::SetFolder(const std::filesystem::path& folder) {
     folder_ = folder;
     entries_.clear();

@@ -25,6 +25,12 @@ std::vector<std::filesystem::path> ListPictureFiles(const std::filesystem::path&
 std::optional<std::filesystem::path> FindSubfolder(const std::filesystem::path& parent,
                                                    std::string_view name);
 
+// True when the file system holding `folder` (or, while it does not exist yet, its nearest
+// existing parent) takes names that differ only in ASCII case for the same file: always on
+// Windows; elsewhere found out by looking up a name of the path with its case changed (nothing
+// is written).
+bool FileSystemFoldsCase(const std::filesystem::path& folder);
+
 // `Rep` and `Liste` together: a folder, its picture files, and the selected one.
 class TFileList {
 public:

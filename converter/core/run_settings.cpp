@@ -1,5 +1,8 @@
 #include "converter/core/run_settings.h"
 
+#include "converter/core/file_listing.h"
+#include "converter/core/paths.h"
+
 #include <system_error>
 
 namespace conversion {
@@ -35,9 +38,29 @@ std::optional<std::string> RefusalReason(const TRunSettings& settings) {
     if (settings.TargetFolder.empty())
         return "No target folder is chosen: choose the folder where converted resources will "
                "be saved.";
+    std::error_code ec;
+    const auto status = std::filesystem::status(settings.ProjectFolder, ec);
+    if (!std::filesystem::exists(status))
+        return "The project folder " + Quoted(settings.ProjectFolder) + " does not exist.";
+    if (!std::filesystem::is_directory(status))
+        return "The project folder " + Quoted(settings.ProjectFolder) +
+               " is a file, not a folder: choose the folder that holds the project's resource "
+               "folders.";
     if (SameFolder(settings.ProjectFolder, settings.TargetFolder))
         return "The target folder is the project folder: the converted resources would replace "
                "the project's own pictures. Choose another target folder.";
+    std::string lookedFor;
+    bool anyFound = false;
+    for (int32_t i = 0; i < CategoryCount; ++i) {
+        if (!settings.Ticked[i]) continue;
+        lookedFor += (lookedFor.empty() ? "" : ", ") + std::string(Categories[i].Name);
+        if (FindSubfolder(settings.ProjectFolder, Categories[i].Name)) anyFound = true;
+    }
+    if (lookedFor.empty()) return "No category is chosen: choose the resource folders to convert.";
+    if (!anyFound)
+        return "The project folder " + Quoted(settings.ProjectFolder) +
+               " holds none of the category folders looked for (" + lookedFor +
+               "): choose the folder of an RPG Maker 2000/2003 project.";
     return std::nullopt;
 }
 

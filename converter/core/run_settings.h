@@ -42,9 +42,11 @@ struct TRunSettings {
 };
 
 // Why a run with these settings must not start, or nothing when it may: an empty project or
-// target folder (the run would read from and write into the drive's root folder), or a target
-// folder that is the project folder itself (the outputs would replace the source pictures of
-// the same names).
+// target folder (the run would read from and write into the drive's root folder), a project
+// folder that does not exist or is no folder, a target folder that is the project folder itself
+// (the outputs would replace the source pictures of the same names), no category chosen, or a
+// project folder that holds none of the chosen category folders (the message lists those looked
+// for): each of these would convert nothing, or the wrong thing, and say it succeeded.
 std::optional<std::string> RefusalReason(const TRunSettings& settings);
 
 } // namespace conversion

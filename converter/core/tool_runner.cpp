@@ -1,8 +1,10 @@
 #include "converter/core/tool_runner.h"
 
 #include "converter/core/errors.h"
+#include "converter/core/exchange_folder.h"
 #include "converter/core/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -13,8 +15,12 @@
 #endif
 #include <windows.h>
 #else
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 extern char** environ;
 #endif
@@ -22,8 +28,30 @@ extern char** environ;
 namespace conversion {
 
 std::vector<std::string> ToolArguments() {
-    return {"temp.bmp", "Result.bmp", "-e", "3"};
+    return {std::string(TempImageName), std::string(ResultImageName), "-e", "3"};
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long to wait before looking at the stop request and the clock again: at most
+// `StopPollInterval`, and no longer than is left of the time limit.
+constexpr std::chrono::milliseconds StopPollInterval{50};
+
+std::chrono::milliseconds NextWait(std::chrono::milliseconds timeLimit, Clock::time_point start) {
+    if (timeLimit <= std::chrono::milliseconds::zero()) return StopPollInterval;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(start + timeLimit -
+                                                                      Clock::now()) +
+                std::chrono::milliseconds(1);
+    return std::clamp(left, std::chrono::milliseconds(1), StopPollInterval);
+}
+
+bool PastLimit(std::chrono::milliseconds timeLimit, Clock::time_point start) {
+    return timeLimit > std::chrono::milliseconds::zero() && Clock::now() - start >= timeLimit;
+}
+
+} // namespace
 
 std::string QuoteWindowsArgument(std::string_view argument) {
     if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
@@ -54,7 +82,8 @@ std::string QuoteWindowsArgument(std::string_view argument) {
 
 TExitStatus RunProgram(const std::filesystem::path& program,
                        const std::vector<std::string>& arguments,
-                       const std::filesystem::path& workingDirectory) {
+                       const std::filesystem::path& workingDirectory,
+                       std::chrono::milliseconds timeLimit, const std::atomic<bool>* stop) {
     std::string commandLine = QuoteWindowsArgument(Utf8FromPath(program));
     for (const auto& argument : arguments)
         commandLine += " " + QuoteWindowsArgument(argument);
@@ -72,11 +101,26 @@ TExitStatus RunProgram(const std::filesystem::path& program,
             nullptr, wideDirectory.empty() ? nullptr : wideDirectory.c_str(), &startup, &process))
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
     CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    const auto start = Clock::now();
+    TExitStatus status;
+    for (;;) {
+        DWORD waited = WaitForSingleObject(process.hProcess,
+                                           static_cast<DWORD>(NextWait(timeLimit, start).count()));
+        if (waited != WAIT_TIMEOUT) break;
+        status.Stopped = stop && stop->load();
+        status.TimedOut = !status.Stopped && PastLimit(timeLimit, start);
+        if (status.Stopped || status.TimedOut) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            break;
+        }
+    }
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
-    return {true, static_cast<int32_t>(code)};
+    status.Exited = true;
+    status.Code = static_cast<int32_t>(code);
+    return status;
 }
 
 std::filesystem::path RunningExecutablePath() {
@@ -94,9 +138,38 @@ std::filesystem::path RunningExecutablePath() {
 
 #else
 
+namespace {
+
+TExitStatus StatusOf(int status) {
+    TExitStatus out;
+    if (WIFEXITED(status)) {
+        out.Code = WEXITSTATUS(status);
+    } else {
+        out.Exited = false;
+        out.Code = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return out;
+}
+
+// Waits for `pid` for up to `wait`, waking when it ends: through a pidfd where the system has
+// them, else in short sleeps. A signal that interrupts the wait only shortens it.
+void WaitAWhile(pid_t pid, int pidfd, std::chrono::milliseconds wait) {
+    (void)pid;
+    if (pidfd >= 0) {
+        pollfd fd{pidfd, POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(wait.count()));
+        return;
+    }
+    timespec pause{0, 1000000}; // 1 ms: a pass of the tool takes a few ms to a few seconds
+    nanosleep(&pause, nullptr);
+}
+
+} // namespace
+
 TExitStatus RunProgram(const std::filesystem::path& program,
                        const std::vector<std::string>& arguments,
-                       const std::filesystem::path& workingDirectory) {
+                       const std::filesystem::path& workingDirectory,
+                       std::chrono::milliseconds timeLimit, const std::atomic<bool>* stop) {
     std::string programName = program.string();
     std::vector<std::string> argStrings;
     argStrings.push_back(programName);
@@ -122,13 +195,41 @@ TExitStatus RunProgram(const std::filesystem::path& program,
     int error = posix_spawn(&pid, programName.c_str(), &actions, nullptr, argv.data(), environ);
     if (error != 0) throw std::system_error(error, std::generic_category());
 
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) throw std::system_error(errno, std::generic_category());
+    const auto start = Clock::now();
+    int pidfd = -1;
+#ifdef SYS_pidfd_open
+    pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#endif
+    struct FdGuard {
+        int fd;
+        ~FdGuard() {
+            if (fd >= 0) close(fd);
+        }
+    } fdGuard{pidfd};
+
+    auto reap = [pid]() -> int {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) throw std::system_error(errno, std::generic_category());
+        }
+        return status;
+    };
+    for (;;) {
+        int status = 0;
+        pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return StatusOf(status);
+        if (ended < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category());
+        bool stopped = stop && stop->load();
+        bool timedOut = !stopped && PastLimit(timeLimit, start);
+        if (stopped || timedOut) {
+            kill(pid, SIGKILL);
+            TExitStatus out = StatusOf(reap());
+            out.Stopped = stopped;
+            out.TimedOut = timedOut;
+            return out;
+        }
+        WaitAWhile(pid, pidfd, NextWait(timeLimit, start));
     }
-    if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
-    if (WIFSIGNALED(status)) return {false, WTERMSIG(status)};
-    return {false, 0};
 }
 
 std::filesystem::path RunningExecutablePath() {
@@ -185,6 +286,23 @@ std::optional<std::filesystem::path> LocateTool() {
     return FindOnSearchPath(ToolFileName);
 }
 
+namespace {
+
+// "60 s", "1.5 s".
+std::string LimitText(std::chrono::milliseconds limit) {
+    auto ms = limit.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0')
+            fraction.pop_back();
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
+} // namespace
+
 std::filesystem::path TToolRunner::Resolve() {
     if (!ToolPath.empty()) return ToolPath;
     if (resolved_.empty()) {
@@ -201,11 +319,19 @@ void TToolRunner::Run() {
     auto tool = Resolve();
     TExitStatus status;
     try {
-        status = RunProgram(tool, ToolArguments(), WorkingDirectory);
+        status = RunProgram(tool, ToolArguments(), WorkingDirectory, TimeLimit, StopRequest);
     } catch (const std::system_error& e) {
         throw TToolError("The Super2xSaI tool " + Quoted(tool) +
                          " cannot be started: " + e.code().message());
     }
+    // Asked to stop: the tool was ended, or it ended of the same interruption (Ctrl+C reaches
+    // every program of the terminal's foreground group).
+    if (status.Stopped || (StopRequest && StopRequest->load() && !status.Success()))
+        throw TRunInterrupted("The run was stopped while the Super2xSaI tool " + Quoted(tool) +
+                              " was running");
+    if (status.TimedOut)
+        throw TToolError("The Super2xSaI tool " + Quoted(tool) + " did not end within the limit of " +
+                         LimitText(TimeLimit) + " and was ended");
     if (!status.Exited)
         throw TToolError("The Super2xSaI tool " + Quoted(tool) + " was ended by signal " +
                          std::to_string(status.Code));

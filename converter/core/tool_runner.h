@@ -1,10 +1,13 @@
 #pragma once
 // Starting the outside Super2xSaI tool and waiting for it.
 //
-// The tool is started directly with an argument vector: no shell, no window, no time-out
-// (posix_spawn + waitpid on POSIX, CreateProcessW + WaitForSingleObject on Windows). It is
+// The tool is started directly with an argument vector: no shell, no window (posix_spawn +
+// waitpid on POSIX, CreateProcessW + WaitForSingleObject on Windows). A pass has a time limit,
+// past which the tool is ended, and ends the tool at once when the run is asked to stop. It is
 // looked up beside the running executable, then on PATH, unless a path is given.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,22 +24,32 @@ inline constexpr std::string_view ToolFileName = "2xsai";
 #endif
 
 // The arguments of every tool pass: input "temp.bmp", output "Result.bmp", Super2xSaI ("-e 3").
-// Both files are relative to the tool's working directory, the start-up working directory.
+// Both files are relative to the tool's working directory, the run's exchange folder
+// (exchange_folder.h).
 std::vector<std::string> ToolArguments();
+
+// How long one tool pass may take before the tool is ended (porteval-cli --tool-timeout).
+inline constexpr std::chrono::seconds DefaultToolTimeLimit{60};
 
 // How a program ended.
 struct TExitStatus {
-    bool Exited = true; // false: ended by a signal
-    int32_t Code = 0;   // the exit code, or the signal number when !Exited
-    bool Success() const { return Exited && Code == 0; }
+    bool Exited = true;    // false: ended by a signal
+    int32_t Code = 0;      // the exit code, or the signal number when !Exited
+    bool TimedOut = false; // it outlived the time limit and was ended
+    bool Stopped = false;  // the stop request was set while it ran, and it was ended
+    bool Success() const { return Exited && Code == 0 && !TimedOut && !Stopped; }
 };
 
 // Starts `program` with `arguments` (UTF-8; the program's own name is passed as argument 0) in
-// `workingDirectory`, and waits for it to end, however long it takes. Throws std::system_error
-// when the program cannot be started.
+// `workingDirectory`, and waits for it to end. With a `timeLimit` above zero, a program still
+// running after it is ended (SIGKILL, TerminateProcess) and the status says TimedOut; when
+// `stop` is set while it runs, it is ended at once and the status says Stopped. Throws
+// std::system_error when the program cannot be started.
 TExitStatus RunProgram(const std::filesystem::path& program,
                        const std::vector<std::string>& arguments,
-                       const std::filesystem::path& workingDirectory);
+                       const std::filesystem::path& workingDirectory,
+                       std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero(),
+                       const std::atomic<bool>* stop = nullptr);
 
 // The running executable's path (/proc/self/exe, GetModuleFileNameW); empty when unknown.
 std::filesystem::path RunningExecutablePath();
@@ -55,15 +68,20 @@ class TToolRunner {
 public:
     // The tool to start; empty: LocateTool at the first pass.
     std::filesystem::path ToolPath;
-    // The working directory of every pass (the start-up working directory).
+    // The working directory of every pass: the run's exchange folder.
     std::filesystem::path WorkingDirectory;
+    // The longest a pass may take; zero or less: no limit.
+    std::chrono::milliseconds TimeLimit = DefaultToolTimeLimit;
+    // The run's stop request (null: none): a tool running when it is set is ended at once.
+    const std::atomic<bool>* StopRequest = nullptr;
 
     // The tool that passes start (ToolPath, or the one located). Throws TToolError when none is
     // found.
     std::filesystem::path Resolve();
 
     // Runs the tool with ToolArguments and waits for it. Throws TToolError, naming the tool,
-    // when it cannot be started or does not end with exit status 0.
+    // when it cannot be started, outlives TimeLimit (naming the limit) or does not end with exit
+    // status 0; throws TRunInterrupted when the stop request ended it.
     void Run();
 
 private:

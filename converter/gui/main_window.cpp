@@ -213,7 +213,7 @@ void TForm1::FormCreate() {
 
     // The exchange files of the Super2xSaI tool and its working directory: the working
     // directory of this moment, for the program's lifetime.
-    converter_ = std::make_unique<conversion::TConverter>(*this, std::filesystem::current_path());
+    converter_ = std::make_unique<conversion::TConverter>(*this);
 
     SetApplicationTitle(std::string(conversion::ApplicationTitle));
 

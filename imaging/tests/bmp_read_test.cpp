@@ -424,14 +424,33 @@ TEST(BmpRead, ZeroWidthChangesOnlyTheParameters) {
 
 TEST(BmpRead, SideLimitItselfIsAllowed) {
     TCraftedBmp bmp;
-    bmp.Width = 16384;
+    bmp.Width = static_cast<int32_t>(ConvertibleSize.Side);
     bmp.Height = 2;
     bmp.Palette = {Red};
-    bmp.Pixels.assign(16384, 0); // one row
+    bmp.Pixels.assign(static_cast<size_t>(ConvertibleSize.Side), 0); // one row
     TLoaded f(bmp.Bytes());
     ASSERT_FALSE(f.Io.IoAborted);
-    EXPECT_EQ(f.Image().Pixel(16383, 1), Red);
-    EXPECT_EQ(f.Image().Pixel(16383, 0), Black);
+    EXPECT_EQ(f.Image().Pixel(8191, 1), Red);
+    EXPECT_EQ(f.Image().Pixel(8191, 0), Black);
+}
+
+TEST(BmpRead, BeyondTheConvertibleSizeIsRefusedNamingTheSizeAndTheLimit) {
+    TCraftedBmp bmp;
+    bmp.Width = static_cast<int32_t>(ConvertibleSize.Side) + 1;
+    bmp.Height = 4;
+    bmp.Palette = {Red};
+    bmp.Pixels.assign(static_cast<size_t>(bmp.Width) * 4, 0);
+    TLoaded f(bmp.Bytes());
+    ASSERT_TRUE(f.Io.IoAborted);
+    EXPECT_EQ(f.Io.Failure.Kind, TIoFailure::TooLarge);
+    EXPECT_EQ(f.Io.Failure.Text(), "8193 \xC3\x97 4 pixels exceeds the limit of 8192 pixels a side "
+                                   "and 16777216 pixels");
+    // The tool's results may be twice as large.
+    TWorkspace ws(1, 1);
+    TWorkspaceIO io(&ws);
+    io.Limit = EngineSize;
+    io.LoadBmpData(bmp.Bytes());
+    EXPECT_FALSE(io.IoAborted);
 }
 
 TEST(BmpRead, LoadImageFileChoosesTheReaderByExtension) {

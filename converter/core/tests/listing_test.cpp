@@ -142,14 +142,18 @@ TEST(RunSettings, RefusesEmptyFoldersAndATargetThatIsTheProject) {
     TScratch scratch;
     fs::create_directories(scratch.Target);
     fs::create_directories(scratch.Project / "sub");
+    fs::create_directories(scratch.Project / "CharSet");
+    fs::create_directories(scratch.Root / "empty");
+    std::ofstream(scratch.Root / "file.txt") << "not a folder";
 #ifndef _WIN32
     fs::create_directory_symlink(scratch.Project, scratch.Root / "link");
 #endif
     struct TCase {
         fs::path Project, Target;
-        const char* Refusal; // nullptr: accepted
+        std::optional<std::string> Refusal; // nothing: accepted
+        bool NoCategory = false;
     } cases[] = {
-        {scratch.Project, scratch.Target, nullptr},
+        {scratch.Project, scratch.Target, std::nullopt},
         {"", scratch.Target, "No project folder"},
         {scratch.Project, "", "No target folder"},
         {scratch.Project, scratch.Project, "The target folder is the project folder"},
@@ -159,19 +163,27 @@ TEST(RunSettings, RefusesEmptyFoldersAndATargetThatIsTheProject) {
 #ifndef _WIN32
         {scratch.Project, scratch.Root / "link", "The target folder is the project folder"},
 #endif
-        {scratch.Project, scratch.Project / "sub", nullptr},
-        {scratch.Project, scratch.Root / "new" / "folder", nullptr},
+        {scratch.Project, scratch.Project / "sub", std::nullopt},
+        {scratch.Project, scratch.Root / "new" / "folder", std::nullopt},
+        // Nothing to convert is refused, never a success that did nothing.
+        {scratch.Root / "missing", scratch.Target, "\"" + (scratch.Root / "missing").string() +
+                                                       "\" does not exist"},
+        {scratch.Root / "file.txt", scratch.Target, "is a file, not a folder"},
+        {scratch.Root / "empty", scratch.Target,
+         "holds none of the category folders looked for (CharSet, ChipSet)"},
+        {scratch.Project, scratch.Target, "No category is chosen", true},
     };
     for (const auto& c : cases) {
         conversion::TRunSettings settings;
         settings.ProjectFolder = c.Project;
         settings.TargetFolder = c.Target;
+        if (c.NoCategory) settings.Ticked.fill(false);
         auto reason = conversion::RefusalReason(settings);
         if (!c.Refusal) {
             EXPECT_FALSE(reason.has_value()) << c.Target << ": " << reason.value_or("");
         } else {
             ASSERT_TRUE(reason.has_value()) << c.Target;
-            EXPECT_NE(reason->find(c.Refusal), std::string::npos) << *reason;
+            EXPECT_NE(reason->find(*c.Refusal), std::string::npos) << *reason;
         }
     }
 }

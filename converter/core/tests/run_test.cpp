@@ -47,7 +47,7 @@ std::string ReadText(const fs::path& path) {
 TEST(Run, KeepsTableOrderAndListOrderAndCountsEveryFile) {
     TScratch scratch;
     WritePicture(scratch.Source("Backdrop", "sky.PNG"), Small(5, 3, 1));
-    WritePicture(scratch.Source("Backdrop", "a.png"), Small(4, 4, 2));
+    WritePicture(scratch.Source("Backdrop", "a2.png"), Small(4, 4, 2));
     WritePicture(scratch.Source("Backdrop", "B.bmp"), Small(3, 2, 3));
     WritePicture(scratch.Source("Backdrop", "a.bmp"), Small(6, 2, 4));
     WritePicture(scratch.Source("Backdrop", ".hidden.bmp"), Small(2, 2, 5));
@@ -62,7 +62,7 @@ TEST(Run, KeepsTableOrderAndListOrderAndCountsEveryFile) {
         run.Run(Settings(scratch, {"Title", "Panorama", "Monster", "ChipSet", "Backdrop"}));
     ASSERT_FALSE(failure) << failure->Message();
 
-    EXPECT_EQ(run.View.Files, (std::vector<std::string>{"Backdrop/a.bmp", "Backdrop/a.png",
+    EXPECT_EQ(run.View.Files, (std::vector<std::string>{"Backdrop/a.bmp", "Backdrop/a2.png",
                                                         "Backdrop/B.bmp", "Backdrop/sky.PNG",
                                                         "ChipSet/tiles.bmp", "Monster/slime.bmp"}));
     std::vector<std::string> expectedLabels = {"Total progress : 0/6files done"};
@@ -71,15 +71,15 @@ TEST(Run, KeepsTableOrderAndListOrderAndCountsEveryFile) {
     expectedLabels.push_back("Total progress :");
     EXPECT_EQ(run.View.With("label:"), expectedLabels);
 
-    std::vector<std::string> outputs = {"Backdrop/B.png", "Backdrop/a.png", "Backdrop/sky.png",
+    std::vector<std::string> outputs = {"Backdrop/B.png",   "Backdrop/a.png",
+                                        "Backdrop/a2.png",  "Backdrop/sky.png",
                                         "ChipSet/tiles/tiles.png", "Monster/slime.png"};
     for (int i = 1; i <= 16; ++i)
         outputs.push_back("ChipSet/tiles/AutoTile n\xC2\xB0" + std::to_string(i) + ".png");
     std::sort(outputs.begin(), outputs.end());
     EXPECT_EQ(FilesUnder(scratch.Target), outputs);
 
-    // a.bmp and a.png both give a.png; a.png comes later and its result stays.
-    auto a = ReadPng(scratch.Target / "Backdrop" / "a.png");
+    auto a = ReadPng(scratch.Target / "Backdrop" / "a2.png");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->W, 8);
     EXPECT_EQ(a->H, 8);
@@ -108,15 +108,17 @@ TEST(Run, KeepsTableOrderAndListOrderAndCountsEveryFile) {
     EXPECT_EQ(run.Form.IE2.Image().Width(), 1);
 }
 
-TEST(Run, WithoutCategoriesEndsAtOnce) {
+TEST(Run, WithoutCategoriesIsRefused) {
     TScratch scratch;
     WritePicture(scratch.Source("CharSet", "hero.bmp"), Charset());
     THarness run(scratch);
     auto failure = run.Run(Settings(scratch, {}));
-    ASSERT_FALSE(failure);
-    EXPECT_EQ(run.View.Events, (std::vector<std::string>{"label:Total progress : 0/0files done",
-                                                         "title:Porteval", "label:Total progress :",
-                                                         "ended", "status1:", "status0:Ready"}));
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->Reason.find("No category is chosen"), std::string::npos);
+    EXPECT_EQ(run.View.Events,
+              (std::vector<std::string>{"title:Porteval", "label:Total progress :", "ended",
+                                        "status1:", "status0:Ready",
+                                        "failure:" + failure->Message()}));
     EXPECT_FALSE(fs::exists(scratch.Target));
 }
 
@@ -213,39 +215,47 @@ TEST(Run, WidensTwoLevelPictures) {
             EXPECT_EQ(png->Colour(x, y), bw.At(x / 2, y / 2)) << x << "," << y;
 }
 
-TEST(Run, ToolPassesUseTheExchangeFilesInTheStartUpFolder) {
+TEST(Run, ToolPassesUseAPrivateExchangeFolderRemovedAtTheEnd) {
     TScratch scratch;
     WritePicture(scratch.Source("ChipSet", "tiles.bmp"), Chipset());
     WritePicture(scratch.Source("CharSet", "hero.bmp"), Charset());
     WritePicture(scratch.Source("Backdrop", "small.bmp"), Small(320, 240, 1));
     WritePicture(scratch.Source("Backdrop", "wide.bmp"), Small(321, 240, 2));
     WritePicture(scratch.Source("Backdrop", "tall.bmp"), Small(320, 241, 3));
+    // Pictures named like the exchange files, in the start-up folder and in a category folder:
+    // no run may touch them.
+    WritePicture(scratch.Work / "temp.bmp", Small(3, 3, 4));
+    WritePicture(scratch.Work / "Result.bmp", Small(3, 3, 5));
     auto log = scratch.Root / "tool.log";
     TEnv logEnv("FAKE_2XSAI_LOG", log.string());
     THarness run(scratch);
     run.Form.Conv.ToolPath = FakeTool();
-    int charsetPasses = -1;
+    fs::path exchange;
     run.View.OnFileStarted = [&](const std::string& name) {
-        if (name == "ChipSet/tiles.bmp") {
-            // The character set left its exchange files; the chip set removes them.
-            EXPECT_TRUE(fs::exists(scratch.Work / "temp.bmp"));
-            EXPECT_TRUE(fs::exists(scratch.Work / "Result.bmp"));
-            std::string text = ReadText(log);
-            charsetPasses = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-        }
+        if (name != "ChipSet/tiles.bmp") return;
+        exchange = run.Form.Conv.WorkingDirectory;
+#ifndef _WIN32
+        EXPECT_EQ(fs::status(exchange).permissions(), fs::perms::owner_all);
+#endif
     };
     auto failure = run.Run(Settings(scratch, {"Backdrop", "CharSet", "ChipSet"}, FilterSuper2xSaI));
     ASSERT_FALSE(failure) << failure->Message();
 
+    // One folder for the whole run, under the temporary folder, owner only; gone at the end.
+    ASSERT_FALSE(exchange.empty());
+    EXPECT_TRUE(fs::equivalent(exchange.parent_path(), fs::temp_directory_path())) << exchange;
+    EXPECT_EQ(exchange.filename().string().rfind("porteval-", 0), 0u) << exchange;
+    EXPECT_FALSE(fs::exists(exchange));
     std::string text = ReadText(log);
-    const std::string line = "temp.bmp Result.bmp -e 3 | " + scratch.Work.string() + "\n";
+    const std::string line = "temp.bmp Result.bmp -e 3 | " + exchange.string() + "\n";
     std::string expected;
     for (int i = 0; i < 1 + 1 + 17; ++i)
         expected += line; // small, hero, tiles (16 + 1)
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(charsetPasses, 2);
-    EXPECT_FALSE(fs::exists(scratch.Work / "temp.bmp"));
-    EXPECT_FALSE(fs::exists(scratch.Work / "Result.bmp"));
+    EXPECT_TRUE(run.Form.TempImagePath.empty());
+    EXPECT_TRUE(run.Form.Conv.WorkingDirectory.empty());
+    // The start-up folder holds what it held.
+    EXPECT_EQ(FilesUnder(scratch.Work), (std::vector<std::string>{"Result.bmp", "temp.bmp"}));
 
     // Beyond 320 x 240 the others without transparency are resampled instead.
     for (auto [name, w, h] : {std::tuple{"small", 640, 480}, std::tuple{"wide", 642, 480},
@@ -311,11 +321,10 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
          "Backdrop/a.bmp",
          "failed with exit status 3",
          {}},
-        {"tool leaves no result, an old one lies there",
-         [](TScratch& s, THarness& h, conversion::TRunSettings& settings) {
+        {"tool leaves no result",
+         [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
              h.Form.Conv.ToolPath = FakeTool();
-             WritePicture(s.Work / "Result.bmp", Small(8, 8, 9));
              SetEnv("FAKE_2XSAI_MODE", "noresult");
          },
          "Backdrop/a.bmp",

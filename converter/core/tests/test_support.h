@@ -142,7 +142,7 @@ conversion::TRunSettings Settings(const TScratch& scratch, const std::vector<std
 
 // A converter with its recording view, started in scratch.Work, and a run of it.
 struct THarness {
-    explicit THarness(const TScratch& scratch) : Form(View, scratch.Work) {}
+    explicit THarness(const TScratch& scratch) : Form(View) { (void)scratch; }
     TRecordingView View;
     conversion::TConverter Form;
     THookDispatcher Dispatcher;
