@@ -280,8 +280,12 @@ TEST(WindowsToolRunner, ToolPassesRunFromFoldersWithSpacesAndOtherCharacters) {
     for (const auto& tool : tools) {
         SCOPED_TRACE(Utf8FromPath(tool));
         TScratch scratch;
-        scratch.Work = scratch.Root / PathFromUtf8("start folder n°3 日本");
-        fs::create_directories(scratch.Work);
+        // The exchange folder goes under the user's temporary folder (GetTempPathW: TMP, then
+        // TEMP), here one whose name has spaces and other characters.
+        const fs::path temp = scratch.Root / PathFromUtf8("temp folder n°3 日本");
+        fs::create_directories(temp);
+        TEnv tmp("TMP", Utf8FromPath(temp));
+        TEnv tempVariable("TEMP", Utf8FromPath(temp));
         const fs::path copy = scratch.Root / PathFromUtf8("tools é") / "2XSAI.EXE";
         fs::create_directories(copy.parent_path());
         fs::copy_file(tool, copy);
@@ -294,6 +298,9 @@ TEST(WindowsToolRunner, ToolPassesRunFromFoldersWithSpacesAndOtherCharacters) {
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->W, 16);
         EXPECT_EQ(result->H, 12);
+        // The run's exchange folder is gone, and nothing went into the start-up folder.
+        EXPECT_TRUE(fs::is_empty(temp));
+        EXPECT_TRUE(fs::is_empty(scratch.Work));
     }
 }
 
