@@ -1,7 +1,11 @@
 // Fuzz target of the BMP reader: the bytes go through LoadBmpData, the path every BMP file load
-// takes. A decoded picture is written again with SaveBmpTo in a writer mode picked by the last
-// input byte; a 24-bit file, and a 1-bit file of a two-level picture, must then read back to
-// the very same pixels.
+// takes. A small decoded picture is written again with SaveBmpTo in a writer mode picked by the
+// last input byte; a 24-bit file, and a 1-bit file of a two-level picture, must then read back
+// to the very same pixels.
+//
+// The reader is what is fuzzed: the round trip stays on small pictures, and the 4- and 8-bit
+// modes, whose palette reduction costs far more than reading, on tiny ones, so that the target
+// runs thousands of times a second.
 
 #include "imaging/workspace.h"
 #include "imaging/workspace_io.h"
@@ -11,9 +15,11 @@
 
 namespace {
 
-// Pictures larger than this are decoded but not written again: encoding a huge picture would
+// Pictures larger than this are decoded but not written again: encoding a large picture would
 // only slow the fuzzer down without reaching new code.
-constexpr int64_t MaxRewritePixels = int64_t{1} << 16;
+constexpr int64_t MaxRewritePixels = 4096;
+// The palette modes run the palette reduction (NeuQuant above 256 colours): only this small.
+constexpr int64_t MaxPaletteRewritePixels = 64;
 
 void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t choice) {
     using namespace imaging;
@@ -45,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imaging::TWorkspaceIO io(&workspace);
     io.LoadBmpData({data, size});
     const imaging::TPixelImage& image = workspace.Image();
-    if (!io.IoAborted && size > 0 && int64_t{image.Width()} * image.Height() <= MaxRewritePixels)
-        Rewrite(workspace, io, data[size - 1]);
+    if (io.IoAborted || size == 0) return 0;
+    const int64_t pixels = int64_t{image.Width()} * image.Height();
+    const uint8_t choice = data[size - 1];
+    const bool paletteMode = (choice & 3) == 1 || (choice & 3) == 2;
+    if (pixels <= (paletteMode ? MaxPaletteRewritePixels : MaxRewritePixels))
+        Rewrite(workspace, io, choice);
     return 0;
 }
