@@ -20,6 +20,10 @@ namespace {
 constexpr int64_t MaxRewritePixels = 4096;
 // The palette modes run the palette reduction (NeuQuant above 256 colours): only this small.
 constexpr int64_t MaxPaletteRewritePixels = 64;
+// The reader's size limit while fuzzing: a few bytes may claim any size, and allocating and
+// clearing a picture of the converter's full limit (48 MiB) for each would dominate the run.
+// The refusal of larger sizes is the same code, only at a smaller number.
+constexpr imaging::TSizeLimit FuzzSizeLimit{2048, int64_t{1} << 20};
 
 void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t choice) {
     using namespace imaging;
@@ -49,6 +53,7 @@ void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     imaging::TWorkspace workspace(3, 2, 0x968A54);
     imaging::TWorkspaceIO io(&workspace);
+    io.Limit = FuzzSizeLimit;
     io.LoadBmpData({data, size});
     const imaging::TPixelImage& image = workspace.Image();
     if (io.IoAborted || size == 0) return 0;

@@ -35,10 +35,22 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The exchange folders of this process's runs that are left in the temporary folder.
-std::vector<fs::path> ExchangeFolders() {
+// A temporary folder of the test's own, for the exchange folders of its runs (other tests run at
+// the same time): TMPDIR, and TMP and TEMP that GetTempPathW reads on Windows.
+struct TPrivateTemp {
+    explicit TPrivateTemp(const TScratch& scratch)
+        : Path(scratch.Root / "tmp"), TmpDir("TMPDIR", Path.string()), Tmp("TMP", Path.string()),
+          Temp("TEMP", Path.string()) {
+        fs::create_directories(Path);
+    }
+    fs::path Path;
+    TEnv TmpDir, Tmp, Temp;
+};
+
+// The exchange folders left in the test's temporary folder.
+std::vector<fs::path> ExchangeFolders(const TPrivateTemp& temp) {
     std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+    for (const auto& entry : fs::directory_iterator(temp.Path)) {
         std::string name = entry.path().filename().string();
         if (name.rfind("porteval-", 0) == 0 && entry.is_directory()) found.push_back(entry.path());
     }
@@ -69,7 +81,7 @@ TEST(Safety, AToolPastItsTimeLimitIsEndedAndTheRunFailsNamingTheLimit) {
     run.Form.Conv.ToolPath = FakeTool();
     run.Form.Conv.TimeLimit = std::chrono::milliseconds(300);
     TEnv mode("FAKE_2XSAI_MODE", "hang");
-    const auto before = ExchangeFolders();
+    TPrivateTemp temp(scratch);
     const auto start = std::chrono::steady_clock::now();
     auto failure = run.Run(Settings(scratch, {"Backdrop"}, FilterSuper2xSaI));
     const auto took = std::chrono::steady_clock::now() - start;
@@ -77,7 +89,7 @@ TEST(Safety, AToolPastItsTimeLimitIsEndedAndTheRunFailsNamingTheLimit) {
     EXPECT_TRUE(Contains(failure->Reason, "did not end within the limit of 0.3 s and was ended"))
         << failure->Reason;
     EXPECT_LT(took, std::chrono::seconds(20));
-    EXPECT_EQ(ExchangeFolders(), before);
+    EXPECT_TRUE(ExchangeFolders(temp).empty());
 }
 
 TEST(Safety, AStopWhileTheToolRunsEndsTheToolAndTheRunWithoutFailure) {
@@ -92,7 +104,7 @@ TEST(Safety, AStopWhileTheToolRunsEndsTheToolAndTheRunWithoutFailure) {
     conversion::TDirectDispatcher dispatcher;
     conversion::TConversionWorker worker(form, dispatcher,
                                          Settings(scratch, {"Backdrop"}, FilterSuper2xSaI));
-    const auto before = ExchangeFolders();
+    TPrivateTemp temp(scratch);
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         worker.RequestStop(); // what Ctrl+C, SIGTERM or closing the window does
@@ -104,7 +116,7 @@ TEST(Safety, AStopWhileTheToolRunsEndsTheToolAndTheRunWithoutFailure) {
     EXPECT_EQ(view.LastWith("status0:"), "Ready");
     EXPECT_EQ(view.With("ended").size(), 1u);
     EXPECT_TRUE(view.With("failure:").empty());
-    EXPECT_EQ(ExchangeFolders(), before);
+    EXPECT_TRUE(ExchangeFolders(temp).empty());
 }
 
 TEST(Safety, SourcesWhoseOutputsCollideEndTheRunBeforeAnythingIsWritten) {
@@ -202,11 +214,11 @@ TEST(Safety, ARunWithoutTheToolMakesNoExchangeFolder) {
     TScratch scratch;
     WritePicture(scratch.Source("CharSet", "hero.bmp"), Picture(288, 256, 1));
     THarness run(scratch);
-    const auto before = ExchangeFolders();
-    std::vector<fs::path> during;
-    run.View.OnFileStarted = [&](const std::string&) { during = ExchangeFolders(); };
+    TPrivateTemp temp(scratch);
+    std::vector<fs::path> during{"not called"};
+    run.View.OnFileStarted = [&](const std::string&) { during = ExchangeFolders(temp); };
     ASSERT_FALSE(run.Run(Settings(scratch, {"CharSet"})));
-    EXPECT_EQ(during, before);
+    EXPECT_TRUE(during.empty());
     EXPECT_TRUE(run.Form.Conv.WorkingDirectory.empty());
     EXPECT_TRUE(FilesUnder(scratch.Work).empty());
 }

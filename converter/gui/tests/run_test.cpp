@@ -3,12 +3,15 @@
 // window during a run.
 
 #include "converter/core/converter.h"
+#include "converter/core/paths.h"
+#include "converter/core/tool_runner.h"
 #include "converter/core/run_settings.h"
 #include "converter/gui/main_window.h"
 #include "test_support.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -276,6 +279,43 @@ TEST_F(RunTest, DestroyingTheWindowDuringARunDoesNotHang) {
     form.reset(); // must let the worker end without waiting on it with the thread blocked
     EXPECT_TRUE(worker.isNull());
     EXPECT_LT(FilesUnder(scratch.Target).size(), 4u);
+}
+
+TEST_F(RunTest, ClosingTheWindowDuringASuper2xSaIRunRemovesTheExchangeFolder) {
+    const fs::path tool =
+        fs::path(PORTEVAL_PROGRAM).parent_path() / conversion::PathFromUtf8(conversion::ToolFileName);
+    if (!fs::exists(tool)) GTEST_SKIP() << "no Super2xSaI tool beside porteval";
+    const int files = 6;
+    for (int i = 0; i < files; ++i)
+        WritePicture(scratch.Project / "Backdrop" / ("p" + std::to_string(i) + ".png"),
+                     Picture(64, 48, i));
+    form->Converter().Conv.ToolPath = tool;
+    form->RGLissage->Item(1)->click();
+    Tick({"Backdrop"});
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return form->isVisible(); }, 5000));
+    auto exchangeFolders = [] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(SandboxRoot() / "tmp"))
+            count += entry.path().filename().string().rfind("porteval-", 0) == 0;
+        return count;
+    };
+    int during = -1;
+    QObject::connect(form.get(), &TForm1::ApplicationTitleChanged, form.get(), [&] {
+        if (during >= 0) return;
+        during = exchangeFolders();
+        QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    });
+    bool finished = false;
+    QObject::connect(form.get(), &TForm1::WorkerFinished, form.get(), [&] { finished = true; });
+
+    form->BtnCommencer->click();
+    ASSERT_TRUE(WaitUntil([&] { return finished && !form->isVisible(); }));
+    EXPECT_EQ(during, 1); // the run's own folder, under the temporary folder
+    EXPECT_EQ(exchangeFolders(), 0);
+    EXPECT_TRUE(messages.empty()); // a stop, not a failure
+    EXPECT_LT(FilesUnder(scratch.Target).size(), static_cast<size_t>(files));
+    EXPECT_FALSE(fs::exists(SandboxRoot() / "work" / "temp.bmp"));
 }
 
 } // namespace

@@ -50,7 +50,7 @@ void SetUpSandbox() {
                        QString::fromStdString((sandbox / "config").string()));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString((sandbox / "config").string()));
-    // The exchange files of the Super2xSaI tool go into the working directory.
+    // The start-up folder (the Super2xSaI tool's exchange folders go under TMPDIR).
     fs::current_path(sandbox / "work");
 }
 
