@@ -4,8 +4,9 @@
 // to the very same pixels.
 //
 // The reader is what is fuzzed: the round trip stays on small pictures, and the 4- and 8-bit
-// modes, whose palette reduction costs far more than reading, on tiny ones, so that the target
-// runs thousands of times a second.
+// modes on pictures with no more pixels than palette entries, which the palette reduction takes
+// as they are (its box splitting and NeuQuant cost far more than any read, whatever the size),
+// so that the target runs thousands of times a second.
 
 #include "imaging/workspace.h"
 #include "imaging/workspace_io.h"
@@ -17,13 +18,11 @@ namespace {
 
 // Pictures larger than this are decoded but not written again: encoding a large picture would
 // only slow the fuzzer down without reaching new code.
-constexpr int64_t MaxRewritePixels = 4096;
-// The palette modes run the palette reduction (NeuQuant above 256 colours): only this small.
-constexpr int64_t MaxPaletteRewritePixels = 64;
+constexpr int64_t MaxRewritePixels = 1024;
 // The reader's size limit while fuzzing: a few bytes may claim any size, and allocating and
 // clearing a picture of the converter's full limit (48 MiB) for each would dominate the run.
 // The refusal of larger sizes is the same code, only at a smaller number.
-constexpr imaging::TSizeLimit FuzzSizeLimit{2048, int64_t{1} << 20};
+constexpr imaging::TSizeLimit FuzzSizeLimit{1024, int64_t{1} << 16};
 
 void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t choice) {
     using namespace imaging;
@@ -59,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (io.IoAborted || size == 0) return 0;
     const int64_t pixels = int64_t{image.Width()} * image.Height();
     const uint8_t choice = data[size - 1];
-    const bool paletteMode = (choice & 3) == 1 || (choice & 3) == 2;
-    if (pixels <= (paletteMode ? MaxPaletteRewritePixels : MaxRewritePixels))
-        Rewrite(workspace, io, choice);
+    // Modes 1 and 2 write 4 and 8 bits: at most 16 and 256 colours stay exact.
+    const int64_t limit = (choice & 3) == 1 ? 16 : (choice & 3) == 2 ? 256 : MaxRewritePixels;
+    if (pixels <= limit) Rewrite(workspace, io, choice);
     return 0;
 }
