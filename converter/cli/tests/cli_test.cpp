@@ -415,6 +415,27 @@ TEST_F(CliShellTest, ConcurrentRunsFromOneFolderKeepTheirExchangeFilesApart) {
     EXPECT_EQ(ws.Image().Width(), 50);
 }
 
+TEST_F(CliShellTest, ASuper2xSaIRunStartedFromAFolderThatCannotBeWrittenWorks) {
+    // As a Start-menu shortcut into Program Files starts it: a read-only start-up folder (a
+    // read-only tmpfs, which even root cannot write, in a mount namespace of its own).
+    Picture("Backdrop", "sky.bmp", 16, 12);
+    const fs::path readOnly = root_ / "read-only";
+    fs::create_directories(readOnly);
+    std::ofstream(root_ / "inner.sh")
+        << "mount -t tmpfs -o ro tmpfs " << ShellQuoted(readOnly.string()) << " || exit 99\n"
+        << "cd " << ShellQuoted(readOnly.string()) << " || exit 98\n"
+        << "touch probe 2>/dev/null && exit 97\n"
+        << "\"$CLI\" " << Arguments("--categories Backdrop --filter super2xsai") << "\n";
+    int status = Shell("export CLI ROOT\nunshare -m sh \"$ROOT/inner.sh\"");
+    if (status == 99 || (status == 1 && err_.find("unshare") != std::string::npos))
+        GTEST_SKIP() << "no read-only tmpfs can be mounted here: " << err_;
+    ASSERT_EQ(status, 0) << err_;
+    imaging::TWorkspace ws;
+    imaging::TWorkspaceIO io(&ws);
+    io.LoadPngFile(target_ / "Backdrop" / "sky.png");
+    EXPECT_EQ(ws.Image().Width(), 32);
+}
+
 TEST_F(CliShellTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
     // A picture of noise, whose output cannot shrink much: first a good output, then runs that
     // cannot write it.
