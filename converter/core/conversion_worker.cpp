@@ -116,7 +116,8 @@ void TConversionWorker::CheckOutputCollisions() {
         if (!settings_.Ticked[i]) continue;
         auto folder = FindSubfolder(settings_.ProjectFolder, Categories[i].Name);
         if (!folder) continue;
-        // Sorted without regard to case, so names that collide are neighbours once folded.
+        // Each source's output name (BaseName), folded where the target's file system folds case;
+        // sorted, equal names are neighbours.
         std::vector<std::filesystem::path> names = ListPictureFiles(*folder);
         std::vector<std::pair<std::string, std::filesystem::path>> outputs;
         for (const auto& name : names) {
