@@ -243,7 +243,9 @@ TEST(Run, ToolPassesUseAPrivateExchangeFolderRemovedAtTheEnd) {
 
     // One folder for the whole run, under the temporary folder, owner only; gone at the end.
     ASSERT_FALSE(exchange.empty());
-    EXPECT_TRUE(fs::equivalent(exchange.parent_path(), fs::temp_directory_path())) << exchange;
+    fs::path temp = fs::temp_directory_path();
+    if (!temp.has_filename()) temp = temp.parent_path(); // Windows gives a trailing separator
+    EXPECT_TRUE(fs::equivalent(exchange.parent_path(), temp)) << exchange << " " << temp;
     EXPECT_EQ(exchange.filename().string().rfind("porteval-", 0), 0u) << exchange;
     EXPECT_FALSE(fs::exists(exchange));
     std::string text = ReadText(log);
