@@ -88,16 +88,6 @@ std::FILE* CreateNewFile(const std::filesystem::path& path) {
     return file;
 }
 
-// Sends what the system buffers for `file` to the disk, so that a rename after it never puts a
-// file under its final name whose bytes are still missing. False with errno set on failure.
-bool SyncToDisk(std::FILE* file) {
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return fsync(fileno(file)) == 0;
-#endif
-}
-
 // Replaces `to` by `from`. The system's reason when it fails.
 std::optional<std::string> ReplaceFile(const std::filesystem::path& from,
                                        const std::filesystem::path& to) {
@@ -283,8 +273,11 @@ const std::string& TAtomicFile::ErrorText() const {
 bool TAtomicFile::Commit() {
     if (committed_) return true;
     bool ok = sink_.ErrorText().empty();
+    // Flushed to the system and closed without error: every byte is in the file. No fsync: a
+    // crash of the program can no longer lose them, and syncing each of the thousands of outputs
+    // of a run would make it several times slower (file systems such as ext4 also order a
+    // rename that replaces a file after that file's data).
     if (ok && std::fflush(sink_.file_) != 0) ok = sink_.Fail();
-    if (ok && !SyncToDisk(sink_.file_)) ok = sink_.Fail();
     if (!sink_.Close()) ok = false;
     if (ok) {
         if (auto reason = ReplaceFile(temporary_, path_)) {

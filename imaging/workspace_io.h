@@ -150,7 +150,7 @@ private:
 };
 
 // A file written whole or not at all: the bytes go to a new temporary file in the same folder
-// (a hidden name ending in ".tmp"), which Commit() flushes to the disk and renames over `path`
+// (a hidden name ending in ".tmp"), which Commit() flushes and closes, then renames over `path`
 // (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows). Without a successful Commit() the
 // temporary file is removed and `path` keeps what it held, also when the write failed part-way.
 // Reusable by any writer: the converter's outputs, the tool's exchange files.
