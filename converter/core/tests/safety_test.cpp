@@ -106,7 +106,17 @@ TEST(Safety, AStopWhileTheToolRunsEndsTheToolAndTheRunWithoutFailure) {
                                          Settings(scratch, {"Backdrop"}, FilterSuper2xSaI));
     TPrivateTemp temp(scratch);
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Once the tool's input is written (the tool starts right after), whatever the load.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto inputWritten = [&] {
+            std::error_code ec;
+            for (const auto& entry : fs::directory_iterator(temp.Path, ec))
+                if (fs::exists(entry.path() / "temp.bmp", ec)) return true;
+            return false;
+        };
+        while (!inputWritten() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         worker.RequestStop(); // what Ctrl+C, SIGTERM or closing the window does
     });
     worker.Execute();
