@@ -283,7 +283,7 @@ TEST_F(RunTest, DestroyingTheWindowDuringARunDoesNotHang) {
 
 TEST_F(RunTest, ClosingTheWindowDuringASuper2xSaIRunRemovesTheExchangeFolder) {
     const fs::path tool =
-        fs::path(PORTEVAL_PROGRAM).parent_path() / conversion::PathFromUtf8(conversion::ToolFileName);
+        ProgramUnderTest().parent_path() / conversion::PathFromUtf8(conversion::ToolFileName);
     if (!fs::exists(tool)) GTEST_SKIP() << "no Super2xSaI tool beside porteval";
     const int files = 6;
     for (int i = 0; i < files; ++i)

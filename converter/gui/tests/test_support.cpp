@@ -45,6 +45,11 @@ void SetUpSandbox() {
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((sandbox / "runtime").string()));
     // Locks, sockets and temporary folders of this process, and of the programs it starts.
     qputenv("TMPDIR", QByteArray::fromStdString((sandbox / "tmp").string()));
+#ifdef _WIN32
+    // Windows finds its temporary folder through TMP, then TEMP.
+    qputenv("TMP", QByteArray::fromStdString((sandbox / "tmp").string()));
+    qputenv("TEMP", QByteArray::fromStdString((sandbox / "tmp").string()));
+#endif
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((sandbox / "config").string()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((sandbox / "config").string()));
