@@ -4,6 +4,8 @@
 #include "converter/core/paths.h"
 #include "converter/core/tool_runner.h"
 
+#include "porteval_version.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -77,6 +79,9 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
         if (option == "-h" || option == "--help") {
             noValue();
             options.Help = true;
+        } else if (option == "-v" || option == "--version") {
+            noValue();
+            options.Version = true;
         } else if (option == "--project") {
             options.Settings.ProjectFolder = conversion::PathFromUtf8(takeValue());
             haveProject = true;
@@ -119,7 +124,7 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
             throw std::invalid_argument("unknown option \"" + arguments[i] + "\"");
         }
     }
-    if (options.Help) return options;
+    if (options.Help || options.Version) return options;
     if (!haveProject || options.Settings.ProjectFolder.empty())
         throw std::invalid_argument("the project folder is missing (--project DIR)");
     if (!haveTarget || options.Settings.TargetFolder.empty())
@@ -134,6 +139,7 @@ std::string UsageText() {
     return "Usage: porteval-cli --project DIR --target DIR [--filter none|super2xsai]\n"
            "                    [--categories all|LIST] [--24bit] [--no-correct-transparency]\n"
            "                    [--tool PATH] [--tool-timeout SECONDS]\n"
+           "       porteval-cli --help | --version\n"
            "\n"
            "Converts the resources of an RPG Maker 2000/2003 project into RPG Maker XP\n"
            "resources: every picture doubled, character sets cut into one file per character,\n"
@@ -162,11 +168,16 @@ std::string UsageText() {
            "                      the longest one pass of the tool may take (default: 60);\n"
            "                      past it the tool is ended and the run fails\n"
            "  -h, --help          show this help\n"
+           "  -v, --version       show the version\n"
            "\n"
            "Exit status: 0 when everything was converted, 1 when the conversion failed (the\n"
            "message names the file and the reason), 2 for a bad command line, 130 when\n"
            "interrupted (Ctrl+C, SIGTERM or SIGHUP: the run stops after the file in progress,\n"
            "or at once while the tool runs; the tool's exchange folder is removed).\n";
+}
+
+std::string VersionText() {
+    return "porteval-cli " PORTEVAL_VERSION "\n";
 }
 
 } // namespace porteval_cli

@@ -18,13 +18,18 @@ struct TCliOptions {
     // The longest one pass of the tool may take (--tool-timeout SECONDS).
     std::chrono::milliseconds ToolTimeLimit = conversion::DefaultToolTimeLimit;
     bool Help = false;
+    bool Version = false;
 };
 
 // Reads the arguments (without the program name). Throws std::invalid_argument with a message
-// for the user on a bad command line; --project and --target are required unless --help.
+// for the user on a bad command line; --project and --target are required unless --help or
+// --version.
 TCliOptions ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.
 std::string UsageText();
+
+// The text of --version: the program's name and version, one line.
+std::string VersionText();
 
 } // namespace porteval_cli

@@ -149,6 +149,10 @@ int main(int argc, char** argv) {
         std::fputs(porteval_cli::UsageText().c_str(), stdout);
         return 0;
     }
+    if (options.Version) {
+        std::fputs(porteval_cli::VersionText().c_str(), stdout);
+        return 0;
+    }
     try {
         return Run(options);
     } catch (const std::exception& e) {

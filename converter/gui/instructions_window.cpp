@@ -2,6 +2,10 @@
 
 #include "converter/gui/widgets.h"
 
+// InstructionFileText: the contents of instructions.txt, which is installed with the
+// documentation too.
+#include "instructions_text.h"
+
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -13,41 +17,6 @@ namespace {
 
 constexpr int ClientWidth = 466;
 constexpr int ClientHeight = 473;
-
-// The text's own line breaks are kept; a line longer than the label wraps at a blank.
-constexpr const char* InstructionLines =
-    "This program allows you to convert your RM2000 and RM2003 project's resources into RPG Maker "
-    "XP resources.\n"
-    "\n"
-    "How to use it :\n"
-    "\n"
-    "1) Select the folder of the project that contains the resources you want to convert\n"
-    "\n"
-    "2) Select the folder where converted resources will be saved\n"
-    "\n"
-    "3) In the options, select which resources you want to convert\n"
-    "\n"
-    "4) Select the type of filter\n"
-    "    - None :          Resources will be simply resized\n"
-    "                           (you can choose if you want to save them into 24 bits colors in "
-    "the options)\n"
-    "\n"
-    "    - Super2xSaI : Resources will be filtered using Super2xSaI, which looks great, but "
-    "several\n"
-    "                           improves may be needed after conversion.\n"
-    "                           (If you choose this filter, you should keep selected the option \n"
-    "                           \"Limit transparency problems\", in order to limit a lot improves "
-    "to do)\n"
-    "\n"
-    "5) Click on the \"Start\" button and be patient :) ...\n"
-    "\n"
-    "NB : You should let the program terminate the conversion before doing anything\n"
-    "else on your PC, as it uses a lot of CPU time, to prevent any crash.\n"
-    "\n";
-
-constexpr const char* ProgramCredit =
-    "Porteval 1.0 by Varnock: RPG Maker 2000 and 2003 resources made ready for RPG Maker XP.";
-constexpr const char* FilterCredit = "Super2xSaI filter: Derek Liauw Kie Fa.";
 
 // Largest font of at most `font`'s size with which `text`, wrapped to `box`'s width, fits the
 // box's height: the face font differs from one system to another, the label's size does not.
@@ -81,8 +50,8 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 QString InstructionText() {
-    return QString::fromUtf8(InstructionLines) + QString::fromUtf8(ProgramCredit) +
-           QStringLiteral("\n\n") + QString::fromUtf8(FilterCredit);
+    // The text's own line breaks are kept; a line longer than the label wraps at a blank.
+    return QString::fromUtf8(InstructionFileText);
 }
 
 QUrl DownloadPageUrl() {

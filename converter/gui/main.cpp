@@ -3,9 +3,13 @@
 #include "converter/gui/main_window.h"
 #include "converter/gui/single_instance.h"
 
+#include "porteval_version.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -32,10 +36,41 @@ public:
     }
 };
 
+#ifndef Q_OS_WIN
+// True when the command line asks only for the help or the version.
+bool AsksForInformation(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    }
+    return false;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QApplication::setApplicationName(QStringLiteral("porteval"));
+    QApplication::setApplicationVersion(QStringLiteral(PORTEVAL_VERSION));
+    // The name of the menu entry (porteval.desktop), which desktops match with the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("porteval"));
+#ifndef Q_OS_WIN
+    // --help and --version answer without a display, as on a terminal over ssh: no window is
+    // shown, so the platform that needs no display serves.
+    if (AsksForInformation(argc, argv)) qputenv("QT_QPA_PLATFORM", "minimal");
+#endif
     TApplication app(argc, argv);
+
+    // The application object has taken Qt's own options (-platform, -style...); anything else
+    // but --help and --version is refused with a message (a message box on Windows).
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The converter window: converts the pictures of an RPG Maker 2000/2003 project into\n"
+        "RPG Maker XP resources. porteval-cli does the same from a terminal."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+
     try {
         // A second start ends at once; the running instance comes to the front.
         porteval::TSingleInstance guard(porteval::TSingleInstance::DefaultKey());

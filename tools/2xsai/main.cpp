@@ -1,6 +1,7 @@
 // 2xsai: doubles a BMP picture with the Super2xSaI filter.
 //
 //   2xsai INPUT.bmp OUTPUT.bmp [-e N] [--plain]
+//   2xsai --help | --version
 //
 // The converter runs it as "2xsai temp.bmp Result.bmp -e 3" and cuts the result at fixed
 // coordinates that expect the picture two rows higher than plain pixel doubling would put it.
@@ -14,6 +15,8 @@
 
 #include "imaging/workspace.h"
 #include "imaging/workspace_io.h"
+
+#include "porteval_version.h"
 
 #include <cstdio>
 #include <exception>
@@ -42,7 +45,8 @@ constexpr int ExitUsage = 2;
 // The filter number of -e that selects Super2xSaI (the only one this tool has).
 constexpr int Super2xSaIEngine = 3;
 
-const char* const UsageText = "Usage: 2xsai INPUT.bmp OUTPUT.bmp [-e N] [--plain]\n";
+const char* const UsageText = "Usage: 2xsai INPUT.bmp OUTPUT.bmp [-e N] [--plain]\n"
+                              "       2xsai --help | --version\n";
 
 const char* const HelpText =
     "Doubles the width and height of a BMP picture with the Super2xSaI filter and writes the\n"
@@ -60,7 +64,9 @@ const char* const HelpText =
     "               rows 2y-1 and 2y. Without it the result is moved up one more row (rows\n"
     "               2y-2 and 2y-1) and its last row is repeated, the placement the converter\n"
     "               expects.\n"
-    "  --help       show this text\n"
+    "  -h, --help   show this text\n"
+    "  -v, --version\n"
+    "               show the version\n"
     "\n"
     "Exit status: 0 when OUTPUT was written, 1 when INPUT could not be read or OUTPUT not\n"
     "written, 2 for a bad command line.\n";
@@ -71,6 +77,7 @@ struct TOptions {
     int Engine = Super2xSaIEngine;
     bool Plain = false;
     bool Help = false;
+    bool Version = false;
 };
 
 std::filesystem::path PathFromUtf8(const std::string& text) {
@@ -105,6 +112,8 @@ std::optional<TOptions> ParseArguments(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             options.Help = true;
+        } else if (arg == "--version" || arg == "-v") {
+            options.Version = true;
         } else if (arg == "--plain") {
             options.Plain = true;
         } else if (arg == "-e") {
@@ -128,7 +137,7 @@ std::optional<TOptions> ParseArguments(const std::vector<std::string>& args) {
             files.push_back(arg);
         }
     }
-    if (options.Help) return options;
+    if (options.Help || options.Version) return options;
     if (files.size() != 2) {
         std::fprintf(stderr, "2xsai: expected an input and an output file, got %zu file name%s\n",
                      files.size(), files.size() == 1 ? "" : "s");
@@ -191,6 +200,10 @@ int main(int argc, char** argv) {
     if (options->Help) {
         std::fputs(UsageText, stdout);
         std::fputs(HelpText, stdout);
+        return ExitWritten;
+    }
+    if (options->Version) {
+        std::fputs("2xsai " PORTEVAL_VERSION "\n", stdout);
         return ExitWritten;
     }
     try {
