@@ -4,9 +4,23 @@
 #
 #   . scripts/lib/debian-source.sh
 #   folder=$(fetch_debian_source PACKAGE DESTINATION 'GLOB')
+#   uri=$(debian_archive_uri)       the archive that fetch_debian_source reads (binary packages too)
 #
 # Prints the unpacked source folder. When DESTINATION already holds a folder matching GLOB
 # (e.g. 'qtbase-everywhere-src-*'), that folder is printed and nothing is fetched.
+
+# The configured archive of Debian's release itself (not -updates or -security), read from
+# apt's configuration alone; a ".../debian/" archive first. Prints nothing when none is
+# configured.
+debian_archive_uri() {
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    apt-get indextargets --no-release-info --format '$(REPO_URI)|$(RELEASE)|$(COMPONENT)' |
+        awk -F'|' -v c="$codename" '$2 == c && $3 == "main" {
+            if ($1 ~ /\/debian\/?$/) { print $1; found = 1; exit }
+            if (first == "") first = $1 }
+            END { if (!found && first != "") print first }'
+}
 
 fetch_debian_source() {
     local package=$1 destination=$2 glob=$3
@@ -19,13 +33,7 @@ fetch_debian_source() {
     fi
     local codename uri apt_dir
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    # The configured source of the release itself (not -updates or -security), read from apt's
-    # configuration alone; a ".../debian/" archive first.
-    uri=$(apt-get indextargets --no-release-info --format '$(REPO_URI)|$(RELEASE)|$(COMPONENT)' |
-        awk -F'|' -v c="$codename" '$2 == c && $3 == "main" {
-            if ($1 ~ /\/debian\/?$/) { print $1; found = 1; exit }
-            if (first == "") first = $1 }
-            END { if (!found && first != "") print first }')
+    uri=$(debian_archive_uri)
     if [ -z "$uri" ]; then
         echo "No package source of Debian $codename is configured for apt" >&2
         return 1
