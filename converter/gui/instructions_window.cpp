@@ -61,8 +61,9 @@ QUrl DownloadPageUrl() {
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Instructions"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFont(FaceFont());
     setFixedSize(ClientWidth, ClientHeight);
     move(266, 141);
@@ -103,6 +104,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     LMDButton1->setGeometry(362, 440, 91, 25);
     LMDButton1->setDefault(true);
     connect(LMDButton1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    KeepOnScreen(this);
 }
 
 void TForm2::LMDSimpleLabel7Click() {

@@ -48,6 +48,9 @@ public:
 
 public slots:
     void LMDSimpleLabel7Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace porteval

@@ -88,9 +88,10 @@ TForm1::~TForm1() {
 
 void TForm1::CreateWidgets() {
     setWindowTitle(MainCaption);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    // A fixed size: no maximise button (the hints count only with CustomizeWindowHint).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(FaceFont());
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -129,7 +130,7 @@ void TForm1::CreateWidgets() {
     LblAvTotal = AutoLabel(QStringLiteral("Total progress :"), this, 8, 193, "LblAvTotal");
     PB2 = Named(new TProgressFill(this), "PB2");
     PB2->setGeometry(8, 209, 441, 20);
-    PB2->SetTrackColor(QColor(0x00, 0xa0, 0x40));
+    PB2->SetFillColor(QColor(0x00, 0xa0, 0x40));
 
     BtnOptions =
         Named(new TSunkenButton(QString::fromLatin1(ShowOptionsCaption), this), "BtnOptions");
@@ -309,6 +310,10 @@ void TForm1::BtnCommencerClick() {
     BtnOptions->setText(QString::fromLatin1(ShowOptionsCaption));
     BtnOptions->setEnabled(false);
 
+    // The last run's success line gives way: the panel reads "Ready" until the run shows more.
+    SB->SetPanelText(conversion::spFile, QStringLiteral("Ready"));
+    runTarget_ = RepDest->Path();
+    filesConverted_ = 0;
     worker_ = new classeConv(*converter_, std::move(settings), this);
     connect(worker_, &QThread::finished, this, &TForm1::WorkerEnded);
     worker_->start();
@@ -366,6 +371,8 @@ void TForm1::MetersChanged(const conversion::TProgressMeter& pb1,
 }
 
 void TForm1::RunEnded() {
+    // The end step resets the count right after this call.
+    filesConverted_ = converter_->FilesDone;
     BtnCommencer->setEnabled(true);
     BtnQuitter->setEnabled(true);
     BtnInstr->setEnabled(true);
@@ -399,9 +406,16 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     PlaceStatusBar();
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    KeepOnScreen(this);
+}
+
 void TForm1::SetOuterHeight(int outerHeight) {
     setFixedSize(QSize(OuterWidth, outerHeight) - DesignFrame);
     PlaceStatusBar();
+    // Unfolded, the options must not hang below the screen's edge.
+    if (isVisible()) KeepOnScreen(this);
 }
 
 void TForm1::PlaceStatusBar() {
@@ -427,9 +441,21 @@ void TForm1::ShowMessage(QMessageBox::Icon icon, const QString& text) {
     box.exec();
 }
 
+QString TForm1::SuccessText(int files, const QString& target) {
+    if (files == 0) return QStringLiteral("Nothing converted: no picture in the ticked folders");
+    return QStringLiteral("%1 %2 converted into %3")
+        .arg(files)
+        .arg(files == 1 ? QStringLiteral("file") : QStringLiteral("files"), target);
+}
+
 void TForm1::WorkerEnded() {
     classeConv* worker = worker_;
     worker_ = nullptr;
+    // A run that ended by itself says what it did where "Ready" stood; a failure has had its
+    // box, and a run stopped by closing the window leaves nothing to tell.
+    if (worker && !worker->Failure() && !closeWhenStopped_) {
+        SB->SetPanelText(conversion::spFile, SuccessText(filesConverted_, runTarget_));
+    }
     if (worker) worker->deleteLater();
     emit WorkerFinished();
     if (closeWhenStopped_) {

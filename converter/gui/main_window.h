@@ -95,6 +95,10 @@ public:
     // during a run by the application title: "37% converted - Porteval 1.0 by Varnock".
     QString ApplicationTitle() const { return applicationTitle_; }
 
+    // The line that panel 0 of the status bar shows after a run that ended by itself:
+    // "62 files converted into /path/target".
+    static QString SuccessText(int files, const QString& target);
+
     // Shows a message box and returns when it is closed. Tests replace it, so that no modal box
     // blocks them.
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>
@@ -132,6 +136,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateWidgets();
@@ -148,6 +153,10 @@ private:
     QString applicationTitle_;
     // Close requested during a run: close as soon as the worker has stopped.
     bool closeWhenStopped_ = false;
+    // The target folder of the run last started, as the field showed it, and the number of
+    // files that run converted.
+    QString runTarget_;
+    int filesConverted_ = 0;
 };
 
 } // namespace porteval

@@ -9,7 +9,16 @@
 #include <QLockFile>
 #include <QThread>
 
-#ifdef Q_OS_UNIX
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// (after windows.h, which they need)
+#include <sddl.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -20,23 +29,50 @@ namespace {
 // How long a later instance keeps trying to reach the first one, which may itself be starting.
 constexpr int NotifyTimeoutMs = 2000;
 
-QString UserName() {
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty()) name = qEnvironmentVariable("USERNAME");
-#ifdef Q_OS_UNIX
-    if (name.isEmpty()) name = QString::number(getuid());
+#ifdef _WIN32
+// The security identifier of the account the process runs as ("S-1-5-21-...-1001"), from the
+// process's own token; empty if it cannot be read.
+QString AccountSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return QString();
+    QString sid;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+        LPWSTR text = nullptr;
+        if (ConvertSidToStringSidW(user->User.Sid, &text)) {
+            sid = QString::fromWCharArray(text);
+            LocalFree(text);
+        }
+    }
+    CloseHandle(token);
+    return sid;
+}
+#endif
+
+} // namespace
+
+QString TSingleInstance::UserId() {
+#ifdef _WIN32
+    // Account names can repeat (a local and a domain account); the SID cannot.
+    QString id = AccountSid();
+    if (id.isEmpty()) id = qEnvironmentVariable("USERNAME");
+#else
+    // The real user id: environment variables such as $USER can be unset, or equal for two
+    // accounts (in containers, for one).
+    QString id = QString::number(getuid());
 #endif
     // Only characters that are safe in a file name and a socket name.
     QString safe;
-    for (const QChar c : name) {
+    for (const QChar c : id) {
         safe += (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-'))
                     ? c
                     : QLatin1Char('_');
     }
     return safe;
 }
-
-} // namespace
 
 TSingleInstance::TSingleInstance(const QString& key, QObject* parent)
     : QObject(parent), key_(key) {}
@@ -48,7 +84,7 @@ TSingleInstance::~TSingleInstance() {
 QString TSingleInstance::DefaultKey() {
     QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     if (program.isEmpty()) program = QStringLiteral("porteval");
-    const QString user = UserName();
+    const QString user = UserId();
     return user.isEmpty() ? program.toUpper() : program.toUpper() + QLatin1Char('-') + user;
 }
 

@@ -22,8 +22,12 @@ public:
     ~TSingleInstance() override;
 
     // The running executable's file name without extension, in upper case, followed by the
-    // user's name: "PORTEVAL-ann".
+    // user's id: "PORTEVAL-1000" (a security identifier on Windows: "PORTEVAL-S-1-5-21-...").
     static QString DefaultKey();
+
+    // Who runs this process, as the system knows the account: the real user id on Unix, the
+    // account's security identifier on Windows; only letters, digits, '-' and '_'.
+    static QString UserId();
 
     // True when this is the only instance: it keeps the lock until it is destroyed and raises
     // RaiseRequested whenever a later instance starts. False when another instance holds the

@@ -3,18 +3,25 @@
 #include <QBitmap>
 #include <QButtonGroup>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -84,6 +91,11 @@ void TSunkenButton::paintEvent(QPaintEvent* /*event*/) {
 
 TWrapCheckBox::TWrapCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
 
+QString TWrapCheckBox::DisplayText() const {
+    static const QRegularExpression blanks(QStringLiteral(" {2,}"));
+    return text().trimmed().replace(blanks, QStringLiteral("\n"));
+}
+
 void TWrapCheckBox::paintEvent(QPaintEvent* /*event*/) {
     QStylePainter painter(this);
     QStyleOptionButton option;
@@ -96,15 +108,16 @@ void TWrapCheckBox::paintEvent(QPaintEvent* /*event*/) {
 
     QRect textRect = rect();
     textRect.setLeft(indicator.right() + 5);
+    const QString caption = DisplayText();
     painter.setPen(TextColour(this, QPalette::WindowText));
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption);
 
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         focus.rect =
             painter
-                .boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text())
+                .boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption)
                 .adjusted(-1, 0, 1, 0);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
@@ -190,21 +203,62 @@ void TRadioGroup::LayOut() {
 
 TFolderEdit::TFolderEdit(QWidget* parent)
     : QWidget(parent), line_(new QLineEdit(this)), browse_(new QToolButton(this)) {
-    line_->setReadOnly(true);
     browse_->setText(QStringLiteral("..."));
     browse_->setFocusPolicy(Qt::TabFocus);
+    // Drops go to the field as a whole, which takes folders rather than text.
+    line_->setAcceptDrops(false);
+    setAcceptDrops(true);
     connect(browse_, &QToolButton::clicked, this, &TFolderEdit::Browse);
+    connect(line_, &QLineEdit::editingFinished, this, &TFolderEdit::TypingFinished);
 }
 
 QString TFolderEdit::Path() const {
-    return line_->text();
+    return FolderFromText(line_->text());
 }
 
 void TFolderEdit::SetPath(const QString& path) {
-    if (path == line_->text()) return;
-    line_->setText(path);
-    line_->setCursorPosition(0);
+    if (path != line_->text()) {
+        line_->setText(path);
+        line_->setCursorPosition(0);
+    }
+    if (path == announced_) return;
+    announced_ = path;
     emit Changed();
+}
+
+QString TFolderEdit::FolderFromText(const QString& text) {
+    QString path = text.trimmed();
+    for (const QChar quote : {QLatin1Char('"'), QLatin1Char('\'')}) {
+        if (path.size() >= 2 && path.startsWith(quote) && path.endsWith(quote)) {
+            path = path.mid(1, path.size() - 2).trimmed();
+        }
+    }
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(path);
+        if (url.isLocalFile()) path = url.toLocalFile();
+    }
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/"))) {
+        path = QDir::homePath() + path.mid(1);
+    }
+    if (path.isEmpty()) return path;
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+QString TFolderEdit::FolderFromDrop(const QMimeData* data) {
+    if (!data) return QString();
+    if (data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (!url.isLocalFile()) continue;
+            const QString path = FolderFromText(url.toLocalFile());
+            if (QFileInfo(path).isDir()) return path;
+        }
+        return QString();
+    }
+    if (data->hasText()) {
+        const QString path = FolderFromText(data->text().section(QLatin1Char('\n'), 0, 0));
+        if (!path.isEmpty() && QFileInfo(path).isDir()) return path;
+    }
+    return QString();
 }
 
 QString TFolderEdit::StartFolder() const {
@@ -220,16 +274,35 @@ void TFolderEdit::Browse() {
     SetPath(lastChosen_);
 }
 
+void TFolderEdit::TypingFinished() {
+    // The field shows the path as it will be used.
+    SetPath(Path());
+}
+
 void TFolderEdit::resizeEvent(QResizeEvent* /*event*/) {
     const int buttonWidth = std::min(BrowseButtonWidth, width());
     line_->setGeometry(0, 0, width() - buttonWidth, height());
     browse_->setGeometry(width() - buttonWidth, 0, buttonWidth, height());
 }
 
+void TFolderEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!FolderFromDrop(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TFolderEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!FolderFromDrop(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TFolderEdit::dropEvent(QDropEvent* event) {
+    const QString folder = FolderFromDrop(event->mimeData());
+    if (folder.isEmpty()) return;
+    event->acceptProposedAction();
+    SetPath(folder);
+}
+
 // --- TProgressFill -----------------------------------------------------------------------------
 
-TProgressFill::TProgressFill(QWidget* parent)
-    : QFrame(parent), track_(palette().color(QPalette::Base)) {
+TProgressFill::TProgressFill(QWidget* parent) : QFrame(parent), fill_(0x2e, 0x6f, 0xd0) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
 }
@@ -243,16 +316,23 @@ QString TProgressFill::Text() const {
     return QString::number(Percent()) + QLatin1Char('%');
 }
 
-void TProgressFill::SetTrackColor(const QColor& color) {
-    track_ = color;
+void TProgressFill::SetFillColor(const QColor& color) {
+    fill_ = color;
     update();
+}
+
+QColor TProgressFill::TrackColor() const {
+    // One part of the fill's colour in eight over the field colour.
+    const QColor base = palette().color(QPalette::Base);
+    return QColor((7 * base.red() + fill_.red()) / 8, (7 * base.green() + fill_.green()) / 8,
+                  (7 * base.blue() + fill_.blue()) / 8);
 }
 
 void TProgressFill::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     const QRect inside = contentsRect();
-    painter.fillRect(inside, track_);
+    painter.fillRect(inside, TrackColor());
 
     const int span = meter_.Maximum() - meter_.Minimum();
     const int done = span > 0 ? meter_.Value() - meter_.Minimum() : 0;
@@ -260,13 +340,15 @@ void TProgressFill::paintEvent(QPaintEvent* event) {
         span > 0 ? static_cast<int>(static_cast<long long>(inside.width()) * done / span) : 0;
     const QRect fill(inside.left(), inside.top(), fillWidth, inside.height());
 
-    // The fill: a blue bar, light along its top edge and darker below, in vertical stripes.
+    // The fill: a bar of the fill colour, light along its top edge and darker below, in
+    // vertical stripes.
+    const QColor dark = fill_.darker(180);
     QLinearGradient gradient(inside.topLeft(), inside.bottomLeft());
-    gradient.setColorAt(0.0, QColor(0x9c, 0xc4, 0xf4));
-    gradient.setColorAt(0.45, QColor(0x2e, 0x6f, 0xd0));
-    gradient.setColorAt(1.0, QColor(0x16, 0x3e, 0x8a));
+    gradient.setColorAt(0.0, fill_.lighter(170));
+    gradient.setColorAt(0.45, fill_);
+    gradient.setColorAt(1.0, dark);
     painter.fillRect(fill, gradient);
-    painter.setPen(QColor(0x16, 0x3e, 0x8a, 90));
+    painter.setPen(QColor(dark.red(), dark.green(), dark.blue(), 90));
     for (int x = fill.left() + 7; x < fill.right(); x += 8) {
         painter.drawLine(x, fill.top(), x, fill.bottom());
     }
@@ -281,16 +363,55 @@ void TProgressFill::paintEvent(QPaintEvent* event) {
     painter.drawText(inside, Qt::AlignCenter, text);
 }
 
+// --- TStatusPanel ------------------------------------------------------------------------------
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setIndent(2);
+    setTextFormat(Qt::PlainText);
+}
+
+QRect TStatusPanel::TextRect() const {
+    return contentsRect().adjusted(indent(), 0, -indent(), 0);
+}
+
+bool TStatusPanel::Shortened() const {
+    return fontMetrics().horizontalAdvance(text()) > TextRect().width();
+}
+
+void TStatusPanel::SetText(const QString& text) {
+    setText(text);
+    UpdateToolTip();
+}
+
+void TStatusPanel::UpdateToolTip() {
+    setToolTip(Shortened() ? text() : QString());
+}
+
+void TStatusPanel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect rect = TextRect();
+    painter.setPen(TextColour(this, QPalette::WindowText));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideMiddle, rect.width()));
+}
+
+void TStatusPanel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    UpdateToolTip();
+}
+
 // --- TStatusBar --------------------------------------------------------------------------------
 
 TStatusBar::TStatusBar(const std::vector<int>& panelWidths, int height, QWidget* parent)
     : QWidget(parent) {
+    // Opaque: in the folded window the bar lies over the options area, whose separator line
+    // would otherwise cross the panels.
+    setAutoFillBackground(true);
     int left = 0;
     for (const int width : panelWidths) {
-        auto* panel = new QLabel(this);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setIndent(2);
-        panel->setTextFormat(Qt::PlainText);
+        auto* panel = new TStatusPanel(this);
         panel->setGeometry(left, 0, width, height);
         panels_.push_back(panel);
         left += width;
@@ -302,7 +423,26 @@ QString TStatusBar::PanelText(int panel) const {
 }
 
 void TStatusBar::SetPanelText(int panel, const QString& text) {
-    Panel(panel)->setText(text);
+    Panel(panel)->SetText(text);
+}
+
+// --- windows on the screen ---------------------------------------------------------------------
+
+void KeepOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    // The window's position is its frame's top-left corner. Until the window manager has framed
+    // the window the frame's size is unknown: room is left for a title bar and thin borders.
+    QRect outer = window->frameGeometry();
+    if (outer.size() == window->size()) outer.setSize(window->size() + QSize(8, 34));
+    const int left = std::clamp(outer.left(), area.left(),
+                                std::max(area.left(), area.right() + 1 - outer.width()));
+    const int top = std::clamp(outer.top(), area.top(),
+                               std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (left != outer.left() || top != outer.top()) {
+        window->move(window->pos() + QPoint(left - outer.left(), top - outer.top()));
+    }
 }
 
 // --- fonts and pictures ------------------------------------------------------------------------

@@ -18,7 +18,11 @@
 #include <vector>
 
 class QButtonGroup;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLineEdit;
+class QMimeData;
 class QRadioButton;
 class QToolButton;
 
@@ -46,11 +50,16 @@ protected:
 };
 
 // A check box whose caption wraps at word boundaries inside the box's width, as the items of
-// the old check groups did; text() keeps the caption exactly as given.
+// the old check groups did; text() keeps the caption exactly as given. A run of two or more
+// blanks in the caption starts a new line: "Correct transparency problems                (May
+// be very slow)" shows its remark whole on a line of its own.
 class TWrapCheckBox : public QCheckBox {
     Q_OBJECT
 public:
     explicit TWrapCheckBox(const QString& text, QWidget* parent = nullptr);
+
+    // The caption as drawn, before word wrapping: runs of blanks turned into line breaks.
+    QString DisplayText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,17 +113,30 @@ private:
     std::vector<QRadioButton*> items_;
 };
 
-// A folder field: a read-only line with the full folder path and an 18-pixel browse button
-// that opens the system's folder chooser at the folder chosen last. A choice replaces the text
-// and raises Changed, as SetPath does whenever the text really changes.
+// A folder field: a line with the full folder path and an 18-pixel browse button that opens
+// the system's folder chooser at the folder chosen last. The path can also be typed or pasted,
+// or a folder dropped on the field from a file manager. A choice, a drop, or a typed path once
+// the typing ends (Enter, or the focus moves on) replaces the text and raises Changed, as
+// SetPath does whenever the text really changes. Whether the folder exists is for the window
+// to check.
 class TFolderEdit : public QWidget {
     Q_OBJECT
 public:
     explicit TFolderEdit(QWidget* parent = nullptr);
 
+    // The folder path in the field, cleaned up as FolderFromText does.
     QString Path() const;
     QString Text() const { return Path(); }
     void SetPath(const QString& path);
+
+    // The folder that a typed or pasted text names: blanks around it, and quotes around the
+    // whole (as file managers copy paths), are dropped; a file: URL becomes its local path; a
+    // leading "~" stands for the home folder; "." and ".." and doubled or trailing separators
+    // are resolved; separators are the platform's. An empty text stays empty.
+    static QString FolderFromText(const QString& text);
+    // The folder that dragged data names: the first local URL that is a folder, else a text
+    // that names an existing folder; empty when there is none.
+    static QString FolderFromDrop(const QMimeData* data);
 
     QLineEdit* Line() const { return line_; }
     QToolButton* BrowseButton() const { return browse_; }
@@ -134,11 +156,18 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void TypingFinished();
+
     QLineEdit* line_;
     QToolButton* browse_;
     QString lastChosen_;
+    // The text last announced through Changed.
+    QString announced_;
 };
 
 // A progress meter: a fill over a lowered frame with the percentage written over it. It mirrors
@@ -154,18 +183,42 @@ public:
     // "37%".
     QString Text() const;
 
-    // The colour behind the fill (green for the whole-run meter).
-    void SetTrackColor(const QColor& color);
+    // The colour of the fill (blue by default, green for the whole-run meter); the track behind
+    // it is a pale tint of the same colour, so that an empty meter never looks full.
+    void SetFillColor(const QColor& color);
+    QColor FillColor() const { return fill_; }
+    QColor TrackColor() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     conversion::TProgressMeter meter_;
-    QColor track_;
+    QColor fill_;
 };
 
-// The status bar `SB`: a row of sunken panels of fixed widths along the window's bottom edge.
+// One panel of a status bar: sunken, one line of text centred vertically. A text too long for
+// the panel is shortened in its middle with "…" and shown whole as the panel's tooltip.
+class TStatusPanel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TStatusPanel(QWidget* parent = nullptr);
+
+    // True when the text does not fit and is drawn shortened.
+    bool Shortened() const;
+    void SetText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QRect TextRect() const;
+    void UpdateToolTip();
+};
+
+// The status bar `SB`: a row of sunken panels of fixed widths along the window's bottom edge,
+// on an opaque face, so that nothing of the window behind it shows through.
 class TStatusBar : public QWidget {
     Q_OBJECT
 public:
@@ -174,15 +227,20 @@ public:
     int PanelCount() const { return static_cast<int>(panels_.size()); }
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
-    QLabel* Panel(int panel) const { return panels_.at(static_cast<size_t>(panel)); }
+    TStatusPanel* Panel(int panel) const { return panels_.at(static_cast<size_t>(panel)); }
 
 private:
-    std::vector<QLabel*> panels_;
+    std::vector<TStatusPanel*> panels_;
 };
 
 // The face font of both windows: "MS Sans Serif" at 11 pixels (8 points), or the nearest
 // sans-serif font where it is missing.
 QFont FaceFont();
+
+// Moves a top-level window, frame included, into the free area of its screen where it sticks
+// out (at a large scale factor the windows' design places can lie partly off the screen). A
+// window larger than that area keeps its top-left corner, and so its title bar, on it.
+void KeepOnScreen(QWidget* window);
 
 // The little picture in the options area, drawn here, with a key colour made transparent.
 QPixmap OrnamentPicture();

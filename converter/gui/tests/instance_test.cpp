@@ -11,6 +11,10 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace guitest;
@@ -33,6 +37,28 @@ TEST(SingleInstance, ASecondGuardStandsBackAndRaisesTheFirst) {
     TSingleInstance third(key);
     EXPECT_FALSE(third.TryBecomeFirst());
     EXPECT_TRUE(WaitUntil([&] { return raised == 2; }, 5000));
+}
+
+TEST(SingleInstance, TheKeyNamesTheAccountWhateverTheEnvironmentSays) {
+    const QByteArray user = qgetenv("USER");
+    const QByteArray userName = qgetenv("USERNAME");
+    const bool hadUser = qEnvironmentVariableIsSet("USER");
+    const bool hadUserName = qEnvironmentVariableIsSet("USERNAME");
+    const QString key = TSingleInstance::DefaultKey();
+#ifndef _WIN32
+    // The real user id: two accounts that share a name (in containers, say) do not share it.
+    EXPECT_EQ(key, "PORTEVAL_GUI_TESTS-" + QString::number(getuid()));
+#endif
+    for (const char* name : {"root", "someone else", ""}) {
+        qputenv("USER", name);
+        qputenv("USERNAME", name);
+        EXPECT_EQ(TSingleInstance::DefaultKey(), key) << name;
+    }
+    qunsetenv("USER");
+    qunsetenv("USERNAME");
+    EXPECT_EQ(TSingleInstance::DefaultKey(), key);
+    if (hadUser) qputenv("USER", user);
+    if (hadUserName) qputenv("USERNAME", userName);
 }
 
 TEST(SingleInstance, TheLockOfAnInstanceThatEndedIsTakenOver) {

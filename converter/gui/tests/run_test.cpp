@@ -10,6 +10,7 @@
 #include "test_support.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -79,10 +80,11 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return !form->Running(); })) << "the run did not end";
     }
 
-    // The window is idle again, as the end of a run leaves it.
-    void ExpectRestored() {
+    // The window is idle again, as the end of a run leaves it, with `status` in the status
+    // bar's first panel.
+    void ExpectRestored(const QString& status) {
         EXPECT_FALSE(form->Running());
-        EXPECT_EQ(form->SB->PanelText(0), "Ready");
+        EXPECT_EQ(form->SB->PanelText(0), status);
         EXPECT_EQ(form->SB->PanelText(1), "");
         EXPECT_EQ(form->LblAvTotal->text(), "Total progress :");
         EXPECT_EQ(form->ApplicationTitle(), "Porteval");
@@ -138,7 +140,7 @@ TEST_F(RunTest, RunOverASmallProjectConvertsEveryFileAndEndsReady) {
     ASSERT_TRUE(WaitUntil([&] { return !form->Running(); }));
 
     EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
-    ExpectRestored();
+    ExpectRestored("5 files converted into " + scratch.TargetText());
     // Every step ran on the window's thread, handed over by the worker.
     EXPECT_EQ(form->OffThreadCalls, 0);
 
@@ -187,7 +189,7 @@ TEST_F(RunTest, FailureIsReportedAndTheWindowIsUsableAgain) {
     EXPECT_NE(message.find("Cannot convert"), std::string::npos) << message;
     // The run stopped at the failing file; what was written stays.
     EXPECT_EQ(FilesUnder(scratch.Target), std::vector<std::string>{"Backdrop/a.png"});
-    ExpectRestored();
+    ExpectRestored("Ready");
 
     // Usable again: the next run converts everything.
     std::filesystem::remove(scratch.Project / "Backdrop" / "b.png");
@@ -195,7 +197,36 @@ TEST_F(RunTest, FailureIsReportedAndTheWindowIsUsableAgain) {
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(FilesUnder(scratch.Target),
               (std::vector<std::string>{"Backdrop/a.png", "Backdrop/c.png"}));
-    ExpectRestored();
+    ExpectRestored("2 files converted into " + scratch.TargetText());
+}
+
+TEST_F(RunTest, TheSuccessLineCountsTheFilesAndNamesTheTarget) {
+    WritePicture(scratch.Project / "Backdrop" / "a.png", Picture(16, 16, 1));
+    // A target typed with a trailing separator is shown as it is used.
+    form->RepDest->Line()->setText(scratch.TargetText() + "/");
+    Tick({"Backdrop"});
+    RunToTheEnd();
+    EXPECT_EQ(form->SB->PanelText(0), "1 file converted into " + scratch.TargetText());
+
+    // Nothing to convert is said as such, not as a success over zero files.
+    std::filesystem::create_directories(scratch.Project / "Panorama");
+    Tick({"Panorama"});
+    RunToTheEnd();
+    EXPECT_EQ(form->SB->PanelText(0), "Nothing converted: no picture in the ticked folders");
+    EXPECT_TRUE(messages.empty());
+
+    // A long target folder is shortened in the panel and shown whole as its tooltip.
+    const QString longTarget = scratch.TargetText() + "/" + QString("deep/").repeated(30) + "end";
+    form->RepDest->SetPath(longTarget);
+    Tick({"Backdrop"});
+    RunToTheEnd();
+    EXPECT_EQ(form->SB->PanelText(0), "1 file converted into " + longTarget);
+    EXPECT_TRUE(form->SB->Panel(0)->Shortened());
+    EXPECT_EQ(form->SB->Panel(0)->toolTip(), form->SB->PanelText(0));
+    // It gives way when the next run starts.
+    form->BtnCommencer->click();
+    EXPECT_EQ(form->SB->PanelText(0), "Ready");
+    ASSERT_TRUE(WaitUntil([&] { return !form->Running(); }));
 }
 
 TEST_F(RunTest, StartWithoutUsableFoldersIsRefusedWithTheReason) {
@@ -210,6 +241,8 @@ TEST_F(RunTest, StartWithoutUsableFoldersIsRefusedWithTheReason) {
         {"target is the project", scratch.ProjectText(), scratch.ProjectText()},
         {"target is the project, written differently", scratch.ProjectText(),
          scratch.ProjectText() + "/"},
+        // Remembered from an earlier session, since removed: the field still shows it.
+        {"project folder removed", ToQString(scratch.Root / "removed"), scratch.TargetText()},
     };
     for (const Case& c : cases) {
         messages.clear();
@@ -222,6 +255,11 @@ TEST_F(RunTest, StartWithoutUsableFoldersIsRefusedWithTheReason) {
         EXPECT_FALSE(form->Running()) << c.What;
         ASSERT_EQ(messages.size(), 1u) << c.What;
         EXPECT_EQ(messages[0].toStdString(), *reason) << c.What;
+        if (c.What == std::string("project folder removed")) {
+            EXPECT_TRUE(messages[0].startsWith("The project folder \"" + c.Project +
+                                               "\" does not exist"))
+                << messages[0].toStdString();
+        }
         EXPECT_TRUE(form->BtnCommencer->isEnabled()) << c.What;
         EXPECT_TRUE(form->RepProj->isEnabled()) << c.What;
         EXPECT_EQ(form->SB->PanelText(0), "Ready") << c.What;

@@ -4,14 +4,22 @@
 #include "converter/gui/main_window.h"
 #include "test_support.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -53,7 +61,12 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     EXPECT_EQ(form->ApplicationTitle(), "Porteval");
     EXPECT_TRUE(form->RepProj->Path().isEmpty());
     EXPECT_TRUE(form->RepDest->Path().isEmpty());
-    EXPECT_TRUE(form->RepProj->Line()->isReadOnly());
+    EXPECT_FALSE(form->RepProj->Line()->isReadOnly());
+    // A fixed size, and no maximise button.
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(form->Form2->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->Form2->windowFlags() & Qt::CustomizeWindowHint);
     for (int i = 0; i < form->Dossiers->Count(); ++i) {
         const QString name = form->Dossiers->Item(i)->text();
         EXPECT_EQ(form->Dossiers->Checked(i), name == "CharSet" || name == "ChipSet") << i;
@@ -278,6 +291,154 @@ TEST_F(WindowTest, ChosenFoldersRaiseTheChangeHandlers) {
     EXPECT_EQ(settings->Writes,
               (std::vector<QString>{"Proj=" + scratch.ProjectText(), "Dest=" + next}));
     EXPECT_TRUE(messages.empty());
+}
+
+TEST(FolderField, TypedAndPastedTextNamesAFolder) {
+    const QString home = QDir::toNativeSeparators(QDir::homePath());
+    const QString sep = QDir::separator();
+    const struct {
+        QString Text, Folder;
+    } cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {"/games/My Project", QDir::toNativeSeparators("/games/My Project")},
+        {"  /games/My Project/  ", QDir::toNativeSeparators("/games/My Project")},
+        {"\"/games/My Project\"", QDir::toNativeSeparators("/games/My Project")},
+        {"'/games/It''s'", QDir::toNativeSeparators("/games/It''s")},
+        {"/games//old/../My Project/.", QDir::toNativeSeparators("/games/My Project")},
+        {"file:///games/My%20Project", QDir::toNativeSeparators("/games/My Project")},
+        {"~", home},
+        {"~/RPG", home + sep + "RPG"},
+        {"~other", "~other"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(porteval::TFolderEdit::FolderFromText(c.Text), c.Folder) << c.Text.toStdString();
+    }
+}
+
+TEST_F(WindowTest, TypedPastedAndDroppedFoldersAreTakenAndStored) {
+    TScratch scratch;
+    auto form = MakeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    // Typed, then Enter: shown as it will be used, and stored as a chosen folder would be.
+    QLineEdit* line = form->RepProj->Line();
+    line->setFocus();
+    QTest::keyClicks(line, " " + scratch.ProjectText() + "/ ");
+    EXPECT_TRUE(settings->Writes.empty()); // nothing is stored while typing
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(line->text(), scratch.ProjectText());
+    EXPECT_EQ(form->RepProj->Path(), scratch.ProjectText());
+
+    // Pasted into the target field; the focus moving on ends the typing.
+    form->RepDest->Line()->setFocus();
+    QApplication::clipboard()->setText("\"" + scratch.TargetText() + "\"");
+    QTest::keyClick(form->RepDest->Line(), Qt::Key_V, Qt::ControlModifier);
+    form->BtnCommencer->setFocus();
+    EXPECT_EQ(form->RepDest->Path(), scratch.TargetText());
+    EXPECT_EQ(settings->Writes, (std::vector<QString>{"Proj=" + scratch.ProjectText(),
+                                                      "Dest=" + scratch.TargetText()}));
+
+    // A typed project folder that does not exist is shown but not stored; Start refuses it.
+    const QString missing = ToQString(scratch.Root / "missing");
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, missing);
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(form->RepProj->Path(), missing);
+    EXPECT_EQ(settings->Writes.size(), 2u);
+    form->BtnCommencer->click();
+    EXPECT_FALSE(form->Running());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains("\"" + missing + "\" does not exist")) << messages[0].toStdString();
+
+    // Dropped from a file manager: a folder is taken, a file or a remote address is not.
+    std::filesystem::create_directories(scratch.Root / "dropped");
+    WriteBytes(scratch.Root / "picture.png", "not a folder");
+    const auto drop = [&](QMimeData& data) {
+        const QPoint at = form->RepProj->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->RepProj, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->RepProj, &dropped);
+        return dropped.isAccepted();
+    };
+    QMimeData file, remote, folder, text;
+    file.setUrls({QUrl::fromLocalFile(ToQString(scratch.Root / "picture.png"))});
+    remote.setUrls({QUrl("https://example.com/project")});
+    folder.setUrls({QUrl::fromLocalFile(ToQString(scratch.Root / "picture.png")),
+                    QUrl::fromLocalFile(ToQString(scratch.Root / "dropped"))});
+    text.setText(scratch.ProjectText() + "\n");
+    EXPECT_FALSE(drop(file));
+    EXPECT_FALSE(drop(remote));
+    EXPECT_EQ(form->RepProj->Path(), missing);
+    EXPECT_TRUE(drop(folder));
+    EXPECT_EQ(form->RepProj->Path(), ToQString(scratch.Root / "dropped"));
+    EXPECT_EQ(settings->Writes.back(), "Proj=" + ToQString(scratch.Root / "dropped"));
+    EXPECT_TRUE(drop(text));
+    EXPECT_EQ(form->RepProj->Path(), scratch.ProjectText());
+}
+
+TEST_F(WindowTest, LookThatOnlyPaintingShows) {
+    auto form = MakeForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    // The remark of the Super2xSaI option goes whole onto its own line.
+    const auto* option = static_cast<porteval::TWrapCheckBox*>(form->Super2xSaiOptions->Item(0));
+    EXPECT_EQ(option->DisplayText(), "Correct transparency problems\n(May be very slow)");
+    EXPECT_EQ(static_cast<porteval::TWrapCheckBox*>(form->Dossiers->Item(0))->DisplayText(),
+              "Backdrop");
+
+    // An empty whole-run meter is pale, a full one green: an empty meter must not look done.
+    const auto colourAt = [](QWidget* widget, QPoint at) {
+        return widget->grab().toImage().pixelColor(at);
+    };
+    const QPoint inside(10, 4);
+    const QColor empty = colourAt(form->PB2, inside);
+    EXPECT_GT(empty.lightness(), 200) << empty.name().toStdString();
+    conversion::TProgressMeter full;
+    full.SetMaximum(10);
+    full.SetValue(10);
+    form->PB2->Show(full);
+    const QColor done = colourAt(form->PB2, inside);
+    EXPECT_LT(done.lightness(), 200) << done.name().toStdString();
+    EXPECT_GT(done.green(), done.red() + 60) << done.name().toStdString();
+
+    // Folded, the status bar lies over the options' separator line, which must not show
+    // through it.
+    const QImage bar = form->SB->grab().toImage();
+    const int lineRow = form->LMDDrawEdge1->y() - form->SB->y();
+    ASSERT_GE(lineRow, 0);
+    const QColor face = form->palette().color(QPalette::Window);
+    EXPECT_EQ(bar.pixelColor(form->SB->Panel(0)->width() - 20, lineRow).rgb(), face.rgb());
+}
+
+TEST_F(WindowTest, WindowsStayOnTheScreen) {
+    auto form = MakeForm();
+    const QRect area = form->screen()->availableGeometry();
+    // The offscreen platform places a framed window a border's width (2 pixels) off where it
+    // was asked to: that much is let pass.
+    const auto onScreen = [&](const QRect& frame) {
+        return area.marginsAdded(QMargins(2, 2, 2, 2)).contains(frame);
+    };
+    // A screen just taller than the unfolded window, as at a large scale factor.
+    form->move(area.left() + 10, area.bottom() - 350);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_TRUE(onScreen(form->frameGeometry())) << form->frameGeometry().y();
+    form->BtnOptions->click();
+    EXPECT_TRUE(onScreen(form->frameGeometry())) << form->frameGeometry().y();
+    EXPECT_NEAR(form->frameGeometry().left(), area.left() + 10, 2); // moved up only
+
+    QTimer::singleShot(0, form->Form2, [&] {
+        EXPECT_TRUE(onScreen(form->Form2->frameGeometry()));
+        form->Form2->LMDButton1->click();
+    });
+    form->Form2->move(area.right() - 100, area.bottom() - 100);
+    form->BtnInstr->click();
 }
 
 TEST_F(WindowTest, FailureToStoreASettingIsShownAndTheWindowStaysUsable) {
