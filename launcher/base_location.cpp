@@ -4,6 +4,7 @@
 #include "wine_path.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <QDir>
@@ -12,11 +13,16 @@
 #endif
 
 BaseLocation ReadWineBaseLocation(const QString& winePrefix) {
+    BaseLocation result;
+    result.WinePrefix = winePrefix;
     QFile file(winePrefix + QStringLiteral("/user.reg"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.PrefixExists = QFileInfo(winePrefix).isDir();
+        result.UserRegExists = false;
+        return result;
+    }
     const RegString reg = ReadUserRegString(file.readAll(), kRpgxpKey, kBaseLocationValue);
 
-    BaseLocation result;
     switch (reg.Status) {
     case RegStatus::KeyMissing:
         result.Status = BaseLocationStatus::KeyMissing;
@@ -69,7 +75,9 @@ BaseLocation ReadBaseLocation() {
 #else
 
 BaseLocation ReadBaseLocation() {
-    return ReadWineBaseLocation(WinePrefixFolder());
+    BaseLocation result = ReadWineBaseLocation(WinePrefixFolder());
+    result.PrefixFromEnvironment = !qEnvironmentVariableIsEmpty("WINEPREFIX");
+    return result;
 }
 
 #endif

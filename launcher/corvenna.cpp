@@ -3,14 +3,28 @@
 #include "discovery.h"
 #include "glyphs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QUrl>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// (after windows.h, which it needs)
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -22,8 +36,24 @@ class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 16};
+    // No wider than the list: a long name is cut short with "…" rather than scrolled
+    // sideways, which would give one list a scroll bar the other lacks.
+    QSize sizeHint(const QStyleOptionViewItem& /*option*/,
+                   const QModelIndex& /*index*/) const override {
+        return {1, 16};
+    }
+
+    // True when the row's text is wider than the room the style gives it, so that it is drawn
+    // cut short. `option` holds the view's settings and the row's rectangle and state.
+    bool TextIsCut(QStyleOptionViewItem option, const QModelIndex& index) const {
+        initStyleOption(&option, index);
+        const QWidget* widget = option.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+        // The styles keep this margin on both sides of the text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return QFontMetrics(option.font).horizontalAdvance(option.text) >
+               textRect.width() - 2 * margin;
     }
 
 protected:
@@ -38,6 +68,7 @@ void SetUpList(ProjectList* list, const QRect& geometry) {
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setItemDelegate(new RowDelegate(list));
     list->setUniformItemSizes(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setIconSize(QSize(16, 16));
     list->setMouseTracking(true); // mouse moves without a button pressed are reported too
     QPalette palette = list->palette();
@@ -55,14 +86,30 @@ QString WineProgram() {
 #endif
 }
 
-void Launch(const LaunchCommand& command) {
-    // Whether the program starts is not checked: like the shell's opening of a document,
-    // a launch that fails is not reported.
-    if (command.StartProgram)
-        QProcess::startDetached(command.Program, command.Arguments, command.WorkingFolder);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(command.TargetPath));
+#ifdef Q_OS_WIN
+// Opens `path` as the shell does on a double click. SEE_MASK_FLAG_NO_UI makes the shell report
+// a file type that no program opens, rather than asking the user to pick one.
+OpenResult ShellOpen(const QString& path) {
+    const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWDEFAULT;
+    if (ShellExecuteExW(&info)) return OpenResult::Started;
+    const DWORD error = GetLastError();
+    if (error == ERROR_NO_ASSOCIATION ||
+        reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC)
+        return OpenResult::NoProgram;
+    return OpenResult::Failed;
 }
+#else
+OpenResult ShellOpen(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? OpenResult::Started
+                                                                : OpenResult::Failed;
+}
+#endif
 
 } // namespace
 
@@ -93,6 +140,40 @@ void ProjectList::mouseDoubleClickEvent(QMouseEvent* event) {
     emit DoubleClick();
 }
 
+bool ProjectList::RowIsCut(int row) const {
+    const auto* delegate = dynamic_cast<const RowDelegate*>(itemDelegate());
+    const QListWidgetItem* rowItem = item(row);
+    if (!delegate || !rowItem) return false;
+    const QModelIndex index = indexFromItem(rowItem);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+    return delegate->TextIsCut(option, index);
+}
+
+QString ProjectList::RowToolTip(int row) const {
+    if (!RowIsCut(row)) return QString();
+    const QListWidgetItem* rowItem = item(row);
+    const QString folder = rowItem->data(ProjectFolderRole).toString();
+    return folder.isEmpty() ? rowItem->text()
+                            : rowItem->text() + u'\n' + QDir::toNativeSeparators(folder);
+}
+
+bool ProjectList::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QListWidget::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString tip = index.isValid() ? RowToolTip(index.row()) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    }
+    return true;
+}
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -101,6 +182,7 @@ TForm1::TForm1(QWidget* parent)
     ErrorBox = [this](const QString& title, const QString& text) {
         QMessageBox::critical(isVisible() ? this : nullptr, title, text);
     };
+    OpenDocument = ShellOpen;
 
     setWindowTitle(kApplicationTitle);
     setFixedSize(395, 269);
@@ -113,6 +195,8 @@ TForm1::TForm1(QWidget* parent)
     nomsProj->addItem(QStringLiteral("No project..."));
     nomsProj->setEnabled(false);
     SetUpList(exeProj, QRect(196, 8, 189, 226));
+    // One scroll bar, at the right edge, for both lists; the wheel still scrolls either.
+    nomsProj->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     LMDButton1->setGeometry(294, 240, 91, 23);
     Label1->setText(QStringLiteral("Corvenna, by the Porteval team"));
@@ -126,6 +210,29 @@ TForm1::TForm1(QWidget* parent)
     connect(exeProj, &ProjectList::MouseMove, this, &TForm1::exeProjMouseMove);
     connect(nomsProj, &ProjectList::DoubleClick, this, &TForm1::nomsProjDblClick);
     connect(exeProj, &ProjectList::DoubleClick, this, &TForm1::exeProjDblClick);
+
+    // Whatever moves one list (the keyboard, the wheel, the scroll bar) moves the other, so
+    // that a row's "Edit" and "Launch" always sit side by side and are selected together.
+    for (auto [from, to] : {std::pair{nomsProj, exeProj}, std::pair{exeProj, nomsProj}}) {
+        connect(from->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this, from = from, to = to] { FollowSelection(from, to); });
+        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(),
+                &QScrollBar::setValue);
+    }
+}
+
+void TForm1::FollowSelection(const ProjectList* from, ProjectList* to) {
+    const int row = from->SelectedRow();
+    if (to->SelectedRow() != row) to->SelectRow(row);
+}
+
+QString TForm1::NoEditorText(const QString& winePrefix) {
+    if (winePrefix.isEmpty())
+        return QStringLiteral("RPG Maker XP is not installed: no program opens .rxproj files.");
+    return QStringLiteral("RPG Maker XP is not installed in the Wine prefix \"") +
+           QDir::toNativeSeparators(winePrefix) +
+           QStringLiteral("\": no program opens .rxproj files.\nInstall it in this prefix, or "
+                          "set WINEPREFIX to the prefix that holds it.");
 }
 
 bool TForm1::FormCreate(const BaseLocation& location) {
@@ -135,6 +242,7 @@ bool TForm1::FormCreate(const BaseLocation& location) {
         return false;
     }
     BaseFolder = discovery.BaseFolder;
+    WinePrefix = location.WinePrefix;
 
     nomsProj->setEnabled(true);
     nomsProj->clear();
@@ -142,8 +250,12 @@ bool TForm1::FormCreate(const BaseLocation& location) {
     const QIcon editGlyph = ImageListGlyph(imageList, 0);
     const QIcon gameGlyph = ImageListGlyph(imageList, 1);
     for (const QString& project : discovery.Projects) {
-        nomsProj->addItem(new QListWidgetItem(editGlyph, kEditPrefix + project));
-        exeProj->addItem(new QListWidgetItem(gameGlyph, kLaunchPrefix + project));
+        auto* edit = new QListWidgetItem(editGlyph, kEditPrefix + project);
+        auto* game = new QListWidgetItem(gameGlyph, kLaunchPrefix + project);
+        for (QListWidgetItem* item : {edit, game})
+            item->setData(ProjectList::ProjectFolderRole, BaseFolder + project);
+        nomsProj->addItem(edit);
+        exeProj->addItem(game);
     }
     return true;
 }
@@ -179,7 +291,23 @@ void TForm1::OpenSelected(const ProjectList* list, qsizetype prefixLength, Launc
         const LaunchCommand command =
             BuildLaunchCommand(kind, BaseFolder + ProjectName, WineProgram());
         TargetPath = command.TargetPath;
-        Launch(command);
+        // Without RPG Maker XP, Wine would answer with boxes of its own after the launcher has
+        // gone: the launcher looks first, says so itself and stays open.
+        const bool noEditor = kind == LaunchKind::Editor && command.StartProgram &&
+                              !WinePrefixOpens(WinePrefix, QStringLiteral(".rxproj"));
+        if (noEditor) {
+            ErrorBox(kApplicationTitle, NoEditorText(WinePrefix));
+            return;
+        }
+        // Whether a started program runs is not checked: like the shell's opening of a
+        // document, a launch that fails is not reported.
+        if (command.StartProgram) {
+            QProcess::startDetached(command.Program, command.Arguments, command.WorkingFolder);
+        } else if (OpenDocument(command.TargetPath) == OpenResult::NoProgram &&
+                   kind == LaunchKind::Editor) {
+            ErrorBox(kApplicationTitle, NoEditorText(QString()));
+            return;
+        }
     }
     close();
 }

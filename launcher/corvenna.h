@@ -14,9 +14,17 @@ class QPushButton;
 // The application title and the window's caption.
 inline const QString kApplicationTitle = QStringLiteral("Corvenna");
 
+// What became of handing a file to the desktop (the Windows shell) to open.
+enum class OpenResult {
+    Started,
+    NoProgram, // no program is associated with the file's type
+    Failed,
+};
+
 // One of the two project lists. It reports mouse presses, moves and double clicks after the
 // list itself has handled them, so that the row under the mouse is already selected; a double
-// click is reported wherever it lands, also on an empty list.
+// click is reported wherever it lands, also on an empty list. A row whose text does not fit is
+// drawn cut short with "…"; resting the mouse on it shows its whole text and its project folder.
 class ProjectList : public QListWidget {
     Q_OBJECT
 public:
@@ -27,6 +35,14 @@ public:
     // Selects `row` alone; -1 (or a row that does not exist) clears the selection.
     void SelectRow(int row);
 
+    // True when row `row` is drawn cut short.
+    bool RowIsCut(int row) const;
+    // The tooltip of row `row`: its text and its folder (the item's ProjectFolderRole) where the
+    // row is cut short, else empty.
+    QString RowToolTip(int row) const;
+    // Where an item keeps the folder of its project.
+    static constexpr int ProjectFolderRole = Qt::UserRole + 1;
+
 signals:
     void MouseDown();
     void MouseMove();
@@ -36,10 +52,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 };
 
 // The launcher window: "Edit <project>" rows on the left open a project in RPG Maker XP's
-// editor, "Launch <project>" rows on the right start its game; either closes the window.
+// editor, "Launch <project>" rows on the right start its game; either closes the window. The
+// two lists act as one table: one selected row and one scroll position, whatever moves them.
+// When nothing can open the project's Game.rxproj (RPG Maker XP is not installed where the
+// launcher looks), "Edit" says so in a box and the window stays open.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +73,14 @@ public:
     // it to read the texts without a modal box.
     std::function<void(const QString&, const QString&)> ErrorBox;
 
+    // Hands a file to the desktop, which opens it with the program associated with its type
+    // (ShellExecuteEx on Windows, the desktop's opener elsewhere). Tests replace it.
+    std::function<OpenResult(const QString& path)> OpenDocument;
+
+    // The text of the box shown when nothing opens Game.rxproj; `winePrefix` is the prefix
+    // that was looked in, empty where the system's own registry was.
+    static QString NoEditorText(const QString& winePrefix);
+
     ProjectList* nomsProj;
     ProjectList* exeProj;
     QPushButton* LMDButton1;
@@ -60,6 +88,8 @@ public:
 
     // The projects folder on this machine, ending in '/'.
     QString BaseFolder;
+    // The Wine prefix that RPG Maker XP's setting came from; empty on Windows.
+    QString WinePrefix;
     // The project and the file of the last launch.
     QString ProjectName;
     QString TargetPath;
@@ -75,4 +105,6 @@ private slots:
 
 private:
     void OpenSelected(const ProjectList* list, qsizetype prefixLength, LaunchKind kind);
+    // Keeps `to` on the row and at the scroll position of `from`.
+    void FollowSelection(const ProjectList* from, ProjectList* to);
 };

@@ -23,6 +23,50 @@ bool IsSystemFolder([[maybe_unused]] const QString& path) {
 #endif
 }
 
+QString Quoted(const QString& path) {
+    return u'"' + QDir::toNativeSeparators(path) + u'"';
+}
+
+// Which prefix was read and why, as the last line of the boxes shown under Wine.
+QString PrefixNote(const BaseLocation& location) {
+    return location.PrefixFromEnvironment
+               ? QStringLiteral("(The Wine prefix is the one that WINEPREFIX names.)")
+               : QStringLiteral("(WINEPREFIX is not set, so the default prefix ~/.wine was read; "
+                                "set WINEPREFIX to read another one.)");
+}
+
+// The box for a prefix that holds no projects folder setting: what is missing in which prefix.
+QString WineNotInstalledText(const BaseLocation& location) {
+    const QString prefix = Quoted(location.WinePrefix);
+    const QString key = QStringLiteral("HKEY_CURRENT_USER\\") + kRpgxpKey;
+    QString missing;
+    if (!location.PrefixExists) {
+        missing = QStringLiteral("There is no Wine prefix ") + prefix + u'.';
+    } else if (!location.UserRegExists) {
+        missing = QStringLiteral("The Wine prefix ") + prefix +
+                  QStringLiteral(" has no user registry (user.reg): Wine has not been run in it.");
+    } else if (location.Status == BaseLocationStatus::KeyMissing) {
+        missing = QStringLiteral("The Wine prefix ") + prefix +
+                  QStringLiteral(" holds no settings of RPG Maker XP: its user.reg has no key ") +
+                  key + u'.';
+    } else {
+        missing = QStringLiteral("In the Wine prefix ") + prefix + QStringLiteral(", the key ") +
+                  key + QStringLiteral(" has no value \"") + kBaseLocationValue +
+                  QStringLiteral("\" (the projects' default folder), or it is empty.");
+    }
+    return QStringLiteral("Error : ") + missing +
+           QStringLiteral("\nPlease check if RPG Maker XP is correctly installed in this prefix "
+                          "and if projects' default folder has correctly be defined.\n") +
+           PrefixNote(location);
+}
+
+// Under Wine, the boxes about the value name the prefix it was read from.
+QString InPrefix(const BaseLocation& location, const QString& text) {
+    if (location.WinePrefix.isEmpty()) return text;
+    return text + QStringLiteral("\n(Read from the Wine prefix ") + Quoted(location.WinePrefix) +
+           QStringLiteral(".)");
+}
+
 } // namespace
 
 QString MissingFolderText(const QString& shownFolder) {
@@ -69,11 +113,12 @@ Discovery DiscoverProjects(const BaseLocation& location, const QString& applicat
     case BaseLocationStatus::KeyMissing:
     case BaseLocationStatus::ValueMissing:
         result.ErrorTitle = kErrorBoxTitle;
-        result.ErrorText = kNotInstalledText;
+        result.ErrorText =
+            location.WinePrefix.isEmpty() ? kNotInstalledText : WineNotInstalledText(location);
         return result;
     case BaseLocationStatus::NotAString:
         result.ErrorTitle = applicationTitle;
-        result.ErrorText = NotAStringText();
+        result.ErrorText = InPrefix(location, NotAStringText());
         return result;
     case BaseLocationStatus::Found:
         break;
@@ -83,7 +128,7 @@ Discovery DiscoverProjects(const BaseLocation& location, const QString& applicat
     if (!shown.endsWith(u'\\')) shown += u'\\';
     if (location.LocalFolder.isEmpty() || !QFileInfo(location.LocalFolder).isDir()) {
         result.ErrorTitle = kErrorBoxTitle;
-        result.ErrorText = MissingFolderText(shown);
+        result.ErrorText = InPrefix(location, MissingFolderText(shown));
         return result;
     }
 

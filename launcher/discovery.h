@@ -38,5 +38,6 @@ struct Discovery {
     QStringList Projects;
 };
 
-// Checks the value and lists the projects of the folder it names.
+// Checks the value and lists the projects of the folder it names. Under Wine (the location
+// names a prefix) the error boxes name the prefix that was read and what is missing in it.
 Discovery DiscoverProjects(const BaseLocation& location, const QString& applicationTitle);

@@ -27,3 +27,10 @@ QString LaunchTargetPath(LaunchKind kind, const QString& projectFolder);
 // without it, the path is handed to the desktop.
 LaunchCommand BuildLaunchCommand(LaunchKind kind, const QString& projectFolder,
                                  const QString& wineProgram);
+
+// Whether the Wine prefix `winePrefix` has a program that opens files ending in `extension`
+// (".rxproj"), as Wine's shell looks it up: the key Software\Classes\<extension> in the
+// prefix's user.reg (the user's classes) or system.reg (the machine's), whose default value
+// names a file type with a command under shell\<verb>\command; a command under the extension's
+// own key counts too. False when the prefix has no registry files.
+bool WinePrefixOpens(const QString& winePrefix, const QString& extension);

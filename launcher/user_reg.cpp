@@ -212,3 +212,16 @@ RegString ReadUserRegString(const QByteArray& fileText, const QString& keyPath,
     }
     return result;
 }
+
+QStringList ReadRegKeyNames(const QByteArray& fileText) {
+    const QStringList lines = LogicalLines(QString::fromUtf8(fileText));
+    if (lines.isEmpty() || lines.front().trimmed() != kHeader) return {};
+    QStringList names;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QStringView line = QStringView(lines[n]).trimmed();
+        if (!line.startsWith(u'[')) continue;
+        qsizetype pos = 1;
+        if (const auto name = ReadEscaped(line, pos, u']')) names << *name;
+    }
+    return names;
+}

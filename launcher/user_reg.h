@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Reading one string value out of a Wine registry file (the prefix's user.reg).
 //
@@ -37,3 +38,7 @@ struct RegString {
 // the value occurs more than once, the last one wins, as when Wine loads the file.
 RegString ReadUserRegString(const QByteArray& fileText, const QString& keyPath,
                             const QString& valueName);
+
+// The names of all keys that the file holds, as their sections name them (single
+// backslashes), in the order of the file; empty when the text is not a Wine registry file.
+QStringList ReadRegKeyNames(const QByteArray& fileText);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,11 +123,75 @@ TEST(Discovery, ListsTheProjectsOfAWinePrefix) {
     // A folder that the prefix does not hold is reported with the path as RPG Maker XP has it.
     WriteFile(prefix + "/user.reg", UserRegWithBaseLocation("C:\\users\\player\\Gone"));
     const Discovery gone = DiscoverProjects(ReadBaseLocation(), "App");
-    EXPECT_EQ(gone.ErrorText, MissingFolderText("C:\\users\\player\\Gone\\"));
+    EXPECT_EQ(gone.ErrorText, MissingFolderText("C:\\users\\player\\Gone\\") +
+                                  "\n(Read from the Wine prefix \"" + prefix + "\".)");
 
     // A prefix without user.reg (Wine never run) has no RPG Maker XP either.
     ScopedEnv fresh("WINEPREFIX", temp.filePath("empty-prefix").toUtf8());
     EXPECT_EQ(ReadBaseLocation().Status, BaseLocationStatus::KeyMissing);
+}
+
+TEST(Discovery, UnderWineTheBoxesNameThePrefixAndWhatIsMissingInIt) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Wine prefixes exist on Unix-like systems only";
+#endif
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString home = temp.filePath("home");
+    const QString prefix = temp.filePath("prefix");
+    const QString userReg = prefix + "/user.reg";
+    ScopedEnv homeEnv("HOME", home.toUtf8());
+    const QString check = "\nPlease check if RPG Maker XP is correctly installed in this prefix "
+                          "and if projects' default folder has correctly be defined.\n";
+    const QString named = "(The Wine prefix is the one that WINEPREFIX names.)";
+    const QString key = "HKEY_CURRENT_USER\\Software\\Enterbrain\\RPGXP";
+    const QString header = "WINE REGISTRY Version 2\n";
+
+    struct Case {
+        const char* Name;
+        std::function<void()> Make; // builds the prefix
+        QString Text;
+    };
+    const Case cases[] = {
+        {"no prefix", [] {}, "Error : There is no Wine prefix \"" + prefix + "\"." + check + named},
+        {"a prefix where Wine never ran", [&] { MakeFolder(prefix); },
+         "Error : The Wine prefix \"" + prefix +
+             "\" has no user registry (user.reg): Wine has not been run in it." + check + named},
+        {"no key", [&] { WriteFile(userReg, (header + "[Software\\\\Wine]\n").toUtf8()); },
+         "Error : The Wine prefix \"" + prefix +
+             "\" holds no settings of RPG Maker XP: its user.reg has no key " + key + "." +
+             check + named},
+        {"no value",
+         [&] {
+             WriteFile(userReg,
+                       (header + "[Software\\\\Enterbrain\\\\RPGXP]\n\"Language\"=dword:9\n")
+                           .toUtf8());
+         },
+         "Error : In the Wine prefix \"" + prefix + "\", the key " + key +
+             " has no value \"BaseLocation\" (the projects' default folder), or it is empty." +
+             check + named},
+        {"not a string",
+         [&] {
+             WriteFile(userReg, (header + "[Software\\\\Enterbrain\\\\RPGXP]\n"
+                                          "\"BaseLocation\"=dword:1\n")
+                                    .toUtf8());
+         },
+         "Invalid data type for 'BaseLocation'\n(Read from the Wine prefix \"" + prefix + "\".)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(prefix).removeRecursively();
+        c.Make();
+        ScopedEnv prefixEnv("WINEPREFIX", prefix.toUtf8());
+        EXPECT_EQ(DiscoverProjects(ReadBaseLocation(), "App").ErrorText, c.Text);
+    }
+
+    // Without WINEPREFIX the box says that the default prefix was read, and names it.
+    ScopedEnv unset("WINEPREFIX", "");
+    EXPECT_EQ(DiscoverProjects(ReadBaseLocation(), "App").ErrorText,
+              "Error : There is no Wine prefix \"" + home + "/.wine\"." + check +
+                  "(WINEPREFIX is not set, so the default prefix ~/.wine was read; set "
+                  "WINEPREFIX to read another one.)");
 }
 
 TEST(Discovery, PrefixMadeByTheTestScript) {
@@ -185,6 +250,50 @@ TEST(LaunchCommand, EditorAndGameWithAndWithoutWine) {
     // A file deleted since discovery is still named; opening it fails unreported.
     EXPECT_EQ(LaunchTargetPath(LaunchKind::Game, temp.filePath("gone")),
               temp.filePath("gone") + "/Game.exe");
+}
+
+TEST(LaunchCommand, APrefixOpensRxprojFilesOnlyWithAProgramRegisteredForThem) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray header = "WINE REGISTRY Version 2\n";
+    const QByteArray type = "[Software\\\\Classes\\\\.rxproj] 1797141389\n@=\"RPGXP.Project\"\n";
+    const QByteArray command = "[Software\\\\Classes\\\\RPGXP.Project\\\\shell\\\\open\\\\command]\n"
+                               "@=\"\\\"C:\\\\RPGXP\\\\RPGXP.exe\\\" \\\"%1\\\"\"\n";
+    // What a fresh prefix holds: other file types, with their programs.
+    const QByteArray others = "[Software\\\\Classes\\\\.txt]\n@=\"txtfile\"\n"
+                              "[Software\\\\Classes\\\\txtfile\\\\shell\\\\open\\\\command]\n"
+                              "@=\"notepad \\\"%1\\\"\"\n";
+    const struct {
+        const char* Name;
+        QByteArray User, System;
+        bool Opens;
+    } cases[] = {
+        {"no registry files", {}, {}, false},
+        {"a fresh prefix", header, header + others, false},
+        {"registered for the machine", header, header + others + type + command, true},
+        {"type for the user, program for the machine", header + type, header + command, true},
+        {"type without a program", header, header + type + others, false},
+        {"a command without a command line", header,
+         header + type +
+             "[Software\\\\Classes\\\\RPGXP.Project\\\\shell\\\\open\\\\command]\n@=\"\"\n",
+         false},
+        {"a program under the extension itself", header,
+         header + "[Software\\\\Classes\\\\.rxproj\\\\shell\\\\edit\\\\command]\n@=\"rpgxp %1\"\n",
+         true},
+        {"names in other letter cases", header,
+         header + "[Software\\\\Classes\\\\.RXPROJ]\n@=\"rpgxp.project\"\n" + command, true},
+        {"the user's type comes first", header + "[Software\\\\Classes\\\\.rxproj]\n@=\"Other\"\n",
+         header + type + command, false},
+        {"not a registry file", {}, "[Software\\\\Classes\\\\.rxproj]\n" + command, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString prefix = temp.filePath(c.Name);
+        MakeFolder(prefix);
+        if (!c.User.isEmpty()) WriteFile(prefix + "/user.reg", c.User);
+        if (!c.System.isEmpty()) WriteFile(prefix + "/system.reg", c.System);
+        EXPECT_EQ(WinePrefixOpens(prefix, ".rxproj"), c.Opens);
+    }
 }
 
 } // namespace

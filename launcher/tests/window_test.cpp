@@ -2,32 +2,23 @@
 #include "discovery.h"
 #include "test_support.h"
 
-#include <QDesktopServices>
+#include <QDir>
+#include <QHelpEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
+#include <QToolTip>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
-
-// Takes the place of the desktop's file opening.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    UrlRecorder() { QDesktopServices::setUrlHandler("file", this, "Record"); }
-    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> Urls;
-
-public slots:
-    void Record(const QUrl& url) { Urls << url; }
-};
 
 // A project name with characters that need care; Windows allows no double quote in names.
 #ifdef Q_OS_WIN
@@ -40,6 +31,10 @@ class Window : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Temp.isValid());
+#ifndef Q_OS_WIN
+        // No test starts the real Wine; those that need it put a fake one first.
+        NoWine = std::make_unique<ScopedEnv>("PATH", (Temp.path() + "/no-wine").toUtf8());
+#endif
         Root = QFileInfo(Temp.path()).canonicalFilePath();
         Base = Root + "/RPGXP";
         for (const QString& project : {QString("Alpha"), kQuest}) {
@@ -56,10 +51,28 @@ protected:
                                             "mv \"$record.part\" \"$record\"\n");
         QFile::setPermissions(Root + "/fake-wine/wine",
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // A Wine prefix in which RPG Maker XP's editor opens .rxproj files.
+        Prefix = Root + "/prefix";
+        WriteFile(Prefix + "/system.reg",
+                  "WINE REGISTRY Version 2\n"
+                  "[Software\\\\Classes\\\\.rxproj]\n@=\"RPGXP.Project\"\n"
+                  "[Software\\\\Classes\\\\RPGXP.Project\\\\shell\\\\open\\\\command]\n"
+                  "@=\"\\\"C:\\\\RPGXP\\\\RPGXP.exe\\\" \\\"%1\\\"\"\n");
     }
 
     BaseLocation Location(const QString& folder) const {
-        return {BaseLocationStatus::Found, "C:\\RPGXP", folder};
+        return {BaseLocationStatus::Found, "C:\\RPGXP", folder, Prefix};
+    }
+
+    // The window as the tests use it: the desktop's opening of files and the boxes recorded.
+    void Prepare(TForm1& form) {
+        form.OpenDocument = [this](const QString& path) {
+            Opened << path;
+            return OpenAnswer;
+        };
+        form.ErrorBox = [this](const QString& title, const QString& text) {
+            Boxes << title << text;
+        };
     }
 
     // The lines the fake wine wrote, once it has run; empty if it has not within a few seconds.
@@ -77,8 +90,13 @@ protected:
     }
 
     QTemporaryDir Temp;
+    std::unique_ptr<ScopedEnv> NoWine;
     QString Root;
     QString Base;
+    QString Prefix;
+    QStringList Opened;
+    OpenResult OpenAnswer = OpenResult::Started;
+    QStringList Boxes;
 };
 
 TEST_F(Window, StartingState) {
@@ -172,7 +190,7 @@ TEST_F(Window, ErrorBoxIsAModalMessageBox) {
     EXPECT_EQ(icon, QMessageBox::Critical);
 }
 
-TEST_F(Window, MouseKeepsTheRowsInStep) {
+TEST_F(Window, TheRowsOfBothListsStayInStep) {
     TForm1 form;
     ASSERT_TRUE(form.FormCreate(Location(Base)));
     form.show();
@@ -194,10 +212,130 @@ TEST_F(Window, MouseKeepsTheRowsInStep) {
     EXPECT_EQ(right->SelectedRow(), 1);
     QTest::mouseRelease(left->viewport(), Qt::LeftButton, {}, RowCentre(left, 1));
 
-    // The keyboard moves only the list it acts on.
+    // So does the keyboard, in either list: a row's two halves are never apart.
     QTest::keyClick(right, Qt::Key_Up);
     EXPECT_EQ(right->SelectedRow(), 0);
+    EXPECT_EQ(left->SelectedRow(), 0);
+    QTest::keyClick(left, Qt::Key_Down);
     EXPECT_EQ(left->SelectedRow(), 1);
+    EXPECT_EQ(right->SelectedRow(), 1);
+}
+
+TEST_F(Window, ManyProjectsScrollAsOneTable) {
+    for (int n = 1; n <= 40; ++n)
+        WriteFile(Base + QString("/proj%1/Game.exe").arg(n, 2, 10, QChar('0')));
+    ScopedEnv path("PATH", (Root + "/no-wine").toUtf8());
+    TForm1 form;
+    Prepare(form);
+    ASSERT_TRUE(form.FormCreate(Location(Base)));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ProjectList* left = form.nomsProj;
+    ProjectList* right = form.exeProj;
+    ASSERT_EQ(right->count(), 42);
+    // One scroll bar, on the right.
+    EXPECT_EQ(left->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    right->verticalScrollBar()->setValue(20);
+    EXPECT_EQ(left->verticalScrollBar()->value(), 20);
+    QTest::keyClick(left, Qt::Key_End);
+    EXPECT_EQ(right->SelectedRow(), 41);
+    EXPECT_EQ(right->verticalScrollBar()->value(), left->verticalScrollBar()->value());
+    EXPECT_EQ(right->verticalScrollBar()->value(), right->verticalScrollBar()->maximum());
+
+    // Side by side, the rows on screen are the same projects.
+    for (const int y : {5, 100, 200}) {
+        const QListWidgetItem* l = left->itemAt(10, y);
+        const QListWidgetItem* r = right->itemAt(10, y);
+        ASSERT_TRUE(l && r) << y;
+        EXPECT_EQ(l->text().mid(5), r->text().mid(7)) << y;
+    }
+    // A double click on a row's game part starts that row's game.
+    const QPoint at(20, 100);
+    const QString name = right->itemAt(at)->text().mid(7);
+    QTest::mouseDClick(right->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(form.ProjectName, name);
+    EXPECT_EQ(Opened, QStringList({Base + "/" + name + "/Game.exe"}));
+}
+
+TEST_F(Window, RowsCutShortShowTheWholeNameAndFolderAsATooltip) {
+    const QString longName = "The Legend of the Seven Crystals, Director's Cut";
+    WriteFile(Base + "/" + longName + "/Game.exe");
+    TForm1 form;
+    ASSERT_TRUE(form.FormCreate(Location(Base)));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ProjectList* right = form.exeProj;
+    ASSERT_EQ(right->item(2)->text(), "Launch " + longName);
+    EXPECT_FALSE(right->RowIsCut(0));
+    EXPECT_TRUE(right->RowToolTip(0).isEmpty());
+    EXPECT_TRUE(right->RowIsCut(2));
+    EXPECT_EQ(right->RowToolTip(2), "Launch " + longName + "\n" +
+                                        QDir::toNativeSeparators(Base + "/" + longName));
+    EXPECT_EQ(form.nomsProj->RowToolTip(2), "Edit " + longName + "\n" +
+                                                QDir::toNativeSeparators(Base + "/" + longName));
+
+    // Resting the mouse on the row shows it.
+    const QPoint at = RowCentre(right, 2);
+    QHelpEvent help(QEvent::ToolTip, at, right->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(right->viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), right->RowToolTip(2));
+    QToolTip::hideText();
+}
+
+TEST_F(Window, EditWithoutAnEditorSaysSoAndStaysOpen) {
+    const QString bare = Root + "/bare-prefix";
+    WriteFile(bare + "/system.reg", "WINE REGISTRY Version 2\n");
+    const QString quest = Base + "/" + kQuest;
+    const struct {
+        const char* Name;
+        bool Wine;
+        BaseLocation Location;
+        QString Text;
+    } cases[] = {
+        {"Wine prefix without RPG Maker XP", true,
+         {BaseLocationStatus::Found, "C:\\RPGXP", Base, bare},
+         "RPG Maker XP is not installed in the Wine prefix \"" + QDir::toNativeSeparators(bare) +
+             "\": no program opens .rxproj files.\nInstall it in this prefix, or set WINEPREFIX "
+             "to the prefix that holds it."},
+        {"the desktop knows no program", false,
+         {BaseLocationStatus::Found, "C:\\RPGXP", Base},
+         "RPG Maker XP is not installed: no program opens .rxproj files."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+#ifdef Q_OS_WIN
+        if (c.Wine) continue;
+#endif
+        QFile::remove(Root + "/fake-wine/record.txt");
+        ScopedEnv path("PATH",
+                       (Root + (c.Wine ? "/fake-wine:/bin:/usr/bin" : "/no-wine")).toUtf8());
+        Boxes.clear();
+        Opened.clear();
+        OpenAnswer = OpenResult::NoProgram;
+        TForm1 form;
+        Prepare(form);
+        ASSERT_TRUE(form.FormCreate(c.Location));
+        form.show();
+        QTest::mouseDClick(form.nomsProj->viewport(), Qt::LeftButton, {},
+                           RowCentre(form.nomsProj, 1));
+        EXPECT_EQ(Boxes, QStringList({"Corvenna", c.Text}));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.TargetPath, quest + "/Game.rxproj");
+        EXPECT_FALSE(QFileInfo::exists(Root + "/fake-wine/record.txt"));
+
+        // The game still starts, and closes the launcher.
+        QTest::mouseDClick(form.exeProj->viewport(), Qt::LeftButton, {},
+                           RowCentre(form.exeProj, 1));
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(Boxes.size(), 2);
+        if (c.Wine) {
+            EXPECT_EQ(WineRecord(), QStringList({quest, quest + "/Game.exe"}));
+        } else {
+            EXPECT_EQ(Opened.back(), quest + "/Game.exe");
+        }
+    }
 }
 
 TEST_F(Window, DoubleClickOpensTheProjectAndCloses) {
@@ -228,8 +366,9 @@ TEST_F(Window, DoubleClickOpensTheProjectAndCloses) {
         QFile::remove(Root + "/fake-wine/record.txt");
         ScopedEnv path("PATH",
                        (Root + (c.Wine ? "/fake-wine:/bin:/usr/bin" : "/no-wine")).toUtf8());
-        UrlRecorder desktop;
+        Opened.clear();
         TForm1 form;
+        Prepare(form);
         ASSERT_TRUE(form.FormCreate(Location(Base)));
         form.show();
         ProjectList* list = c.Editor ? form.nomsProj : form.exeProj;
@@ -237,12 +376,12 @@ TEST_F(Window, DoubleClickOpensTheProjectAndCloses) {
 
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.TargetPath, c.Target);
+        EXPECT_TRUE(Boxes.isEmpty());
         if (c.Wine) {
-            EXPECT_TRUE(desktop.Urls.isEmpty());
+            EXPECT_TRUE(Opened.isEmpty());
             EXPECT_EQ(WineRecord(), c.WineRecord);
         } else {
-            ASSERT_EQ(desktop.Urls.size(), 1);
-            EXPECT_EQ(desktop.Urls[0].toLocalFile(), c.Target);
+            EXPECT_EQ(Opened, QStringList({c.Target}));
             EXPECT_FALSE(QFileInfo::exists(Root + "/fake-wine/record.txt"));
         }
     }
@@ -250,22 +389,23 @@ TEST_F(Window, DoubleClickOpensTheProjectAndCloses) {
 
 TEST_F(Window, DoubleClickWithoutRowAndQuitStartNothing) {
     ScopedEnv path("PATH", (Root + "/no-wine").toUtf8());
-    UrlRecorder desktop;
 
     TForm1 empty;
+    Prepare(empty);
     ASSERT_TRUE(empty.FormCreate(Location(Base + "/beta")));
     empty.show();
     QTest::mouseDClick(empty.exeProj->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_FALSE(empty.isVisible());
 
     TForm1 form;
+    Prepare(form);
     ASSERT_TRUE(form.FormCreate(Location(Base)));
     form.show();
     QTest::mouseClick(form.nomsProj->viewport(), Qt::LeftButton, {}, RowCentre(form.nomsProj, 0));
     QTest::mouseClick(form.LMDButton1, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
 
-    EXPECT_TRUE(desktop.Urls.isEmpty());
+    EXPECT_TRUE(Opened.isEmpty());
     EXPECT_TRUE(form.TargetPath.isEmpty());
 }
 
