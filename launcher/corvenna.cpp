@@ -246,9 +246,8 @@ bool TForm1::FormCreate(const BaseLocation& location) {
 
     nomsProj->setEnabled(true);
     nomsProj->clear();
-    const QPixmap imageList = MakeImageList1();
-    const QIcon editGlyph = ImageListGlyph(imageList, 0);
-    const QIcon gameGlyph = ImageListGlyph(imageList, 1);
+    const QIcon editGlyph = ImageListGlyph(0);
+    const QIcon gameGlyph = ImageListGlyph(1);
     for (const QString& project : discovery.Projects) {
         auto* edit = new QListWidgetItem(editGlyph, kEditPrefix + project);
         auto* game = new QListWidgetItem(gameGlyph, kLaunchPrefix + project);

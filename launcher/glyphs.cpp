@@ -5,11 +5,13 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
-QPixmap MakeImageList1() {
-    QImage picture(32, 16, QImage::Format_ARGB32_Premultiplied);
+QPixmap MakeImageList1(int scale) {
+    QImage picture(32 * scale, 16 * scale, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Drawn in the coordinates of the 32 x 16 picture, whatever its pixels.
+    painter.scale(scale, scale);
 
     // Editor: a sheet with a folded corner, a few lines of text and a pen across it.
     QPainterPath sheet;
@@ -42,9 +44,17 @@ QPixmap MakeImageList1() {
     const QPolygonF play{QPointF(22.5, 4.5), QPointF(28.0, 8.0), QPointF(22.5, 11.5)};
     painter.drawPolygon(play);
     painter.end();
-    return QPixmap::fromImage(picture);
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
 }
 
-QIcon ImageListGlyph(const QPixmap& imageList, int column) {
-    return QIcon(imageList.copy(column * 16, 0, 16, 16));
+QIcon ImageListGlyph(int column) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap glyph = MakeImageList1(scale).copy(column * 16 * scale, 0, 16 * scale, 16 * scale);
+        glyph.setDevicePixelRatio(scale);
+        icon.addPixmap(glyph);
+    }
+    return icon;
 }

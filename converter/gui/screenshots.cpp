@@ -1,16 +1,22 @@
-// porteval_screenshots: draws the converter's windows into PNG files for the documentation:
-// the main window with its options shown, the main window during a run over a small project
-// made here, and the instructions window. Nothing of the user's is read or written.
+// porteval_screenshots: takes the converter's windows off the screen into PNG files for the
+// documentation, as the window manager frames them: the main window with its options shown,
+// the main window during a run over a small project made here, and the instructions window.
+// Nothing of the user's is read or written. It needs a real display with a window manager
+// (scripts/screenshots starts one).
 //
 // Usage: porteval_screenshots OUTPUT_FOLDER
 
 #include "converter/gui/main_window.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 #include <map>
@@ -33,6 +39,24 @@ private:
     std::map<QString, QString> values_;
 };
 
+// The window as it is on the screen, with the frame and title bar of the window manager. Waits
+// (a few seconds at most) until the window is shown, framed and painted.
+QPixmap GrabFramed(QWidget& window) {
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && !(window.windowHandle() && window.windowHandle()->isExposed() &&
+                                       window.frameGeometry() != window.geometry())) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    // Let pending paints reach the screen.
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    const QRect frame = window.frameGeometry();
+    return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
 // Grabs the window once the run has converted `atFile` files.
 class TSnapshotForm : public TForm1 {
 public:
@@ -46,7 +70,7 @@ public:
         TForm1::SetTotalLabel(text);
         ++labels_;
         // The first label is the count of files; the next ones follow each file done.
-        if (labels_ == atFile_ + 1) Saved = grab().save(output_);
+        if (labels_ == atFile_ + 1) Saved = GrabFramed(*this).save(output_);
     }
 
 private:
@@ -70,8 +94,7 @@ QImage SamplePicture(int width, int height, int seed) {
 
 bool Save(QWidget& widget, const QString& path) {
     widget.show();
-    QApplication::processEvents();
-    const bool saved = widget.grab().save(path);
+    const bool saved = GrabFramed(widget).save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
 }

@@ -71,6 +71,9 @@ display_start() {
     display_pids+=($!)
     display_wait_for "$DISPLAY_TIMEOUT" "the window manager (see $display_dir/icewm.log)" \
         display_wm_ready || return 1
+    # A plain desktop colour behind the windows rather than black.
+    convert -size 16x16 xc:'#5a6e8c' "$display_dir/desktop.png" &&
+        timeout 30 display -window root "$display_dir/desktop.png" || true
     echo "display: $DISPLAY (Xvfb and IceWM, $screen)"
 }
 
@@ -93,7 +96,6 @@ display_icewm_config() {
     cat >"$1/preferences" <<'PREFS'
 ShowTaskBar=0
 TaskBarAutoHide=0
-DesktopBackgroundColor="rgb:5a/6e/8c"
 FocusOnAppRaise=1
 RequestFocusOnAppRaise=1
 ShowPopupsAbovePointer=0
