@@ -99,8 +99,7 @@ OpenResult ShellOpen(const QString& path) {
     info.nShow = SW_SHOWDEFAULT;
     if (ShellExecuteExW(&info)) return OpenResult::Started;
     const DWORD error = GetLastError();
-    if (error == ERROR_NO_ASSOCIATION ||
-        reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC)
+    if (error == ERROR_NO_ASSOCIATION || reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC)
         return OpenResult::NoProgram;
     return OpenResult::Failed;
 }

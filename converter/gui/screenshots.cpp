@@ -43,8 +43,9 @@ private:
 // (a few seconds at most) until the window is shown, framed and painted.
 QPixmap GrabFramed(QWidget& window) {
     const QDeadlineTimer deadline(5000);
-    while (!deadline.hasExpired() && !(window.windowHandle() && window.windowHandle()->isExposed() &&
-                                       window.frameGeometry() != window.geometry())) {
+    while (!deadline.hasExpired() &&
+           !(window.windowHandle() && window.windowHandle()->isExposed() &&
+             window.frameGeometry() != window.geometry())) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(10);
     }

@@ -115,10 +115,10 @@ void TWrapCheckBox::paintEvent(QPaintEvent* /*event*/) {
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
-        focus.rect =
-            painter
-                .boundingRect(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption)
-                .adjusted(-1, 0, 1, 0);
+        focus.rect = painter
+                         .boundingRect(textRect,
+                                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption)
+                         .adjusted(-1, 0, 1, 0);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 }

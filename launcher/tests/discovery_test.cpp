@@ -159,13 +159,13 @@ TEST(Discovery, UnderWineTheBoxesNameThePrefixAndWhatIsMissingInIt) {
              "\" has no user registry (user.reg): Wine has not been run in it." + check + named},
         {"no key", [&] { WriteFile(userReg, (header + "[Software\\\\Wine]\n").toUtf8()); },
          "Error : The Wine prefix \"" + prefix +
-             "\" holds no settings of RPG Maker XP: its user.reg has no key " + key + "." +
-             check + named},
+             "\" holds no settings of RPG Maker XP: its user.reg has no key " + key + "." + check +
+             named},
         {"no value",
          [&] {
-             WriteFile(userReg,
-                       (header + "[Software\\\\Enterbrain\\\\RPGXP]\n\"Language\"=dword:9\n")
-                           .toUtf8());
+             WriteFile(
+                 userReg,
+                 (header + "[Software\\\\Enterbrain\\\\RPGXP]\n\"Language\"=dword:9\n").toUtf8());
          },
          "Error : In the Wine prefix \"" + prefix + "\", the key " + key +
              " has no value \"BaseLocation\" (the projects' default folder), or it is empty." +
@@ -257,8 +257,9 @@ TEST(LaunchCommand, APrefixOpensRxprojFilesOnlyWithAProgramRegisteredForThem) {
     ASSERT_TRUE(temp.isValid());
     const QByteArray header = "WINE REGISTRY Version 2\n";
     const QByteArray type = "[Software\\\\Classes\\\\.rxproj] 1797141389\n@=\"RPGXP.Project\"\n";
-    const QByteArray command = "[Software\\\\Classes\\\\RPGXP.Project\\\\shell\\\\open\\\\command]\n"
-                               "@=\"\\\"C:\\\\RPGXP\\\\RPGXP.exe\\\" \\\"%1\\\"\"\n";
+    const QByteArray command =
+        "[Software\\\\Classes\\\\RPGXP.Project\\\\shell\\\\open\\\\command]\n"
+        "@=\"\\\"C:\\\\RPGXP\\\\RPGXP.exe\\\" \\\"%1\\\"\"\n";
     // What a fresh prefix holds: other file types, with their programs.
     const QByteArray others = "[Software\\\\Classes\\\\.txt]\n@=\"txtfile\"\n"
                               "[Software\\\\Classes\\\\txtfile\\\\shell\\\\open\\\\command]\n"

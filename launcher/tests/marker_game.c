@@ -31,8 +31,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR arguments, int
     const DWORD folderLength = GetCurrentDirectoryW(MAX_PATH, folder);
     if (folderLength == 0 || folderLength >= MAX_PATH) return 3;
 
-    HANDLE file = CreateFileW(part, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              NULL);
+    HANDLE file =
+        CreateFileW(part, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return 4;
     const int ok = WriteUtf8(file, GetCommandLineW()) && WriteUtf8(file, L"\n") &&
                    WriteUtf8(file, folder) && WriteUtf8(file, L"\n");

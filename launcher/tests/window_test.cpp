@@ -3,9 +3,9 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QHelpEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -270,10 +270,10 @@ TEST_F(Window, RowsCutShortShowTheWholeNameAndFolderAsATooltip) {
     EXPECT_FALSE(right->RowIsCut(0));
     EXPECT_TRUE(right->RowToolTip(0).isEmpty());
     EXPECT_TRUE(right->RowIsCut(2));
-    EXPECT_EQ(right->RowToolTip(2), "Launch " + longName + "\n" +
-                                        QDir::toNativeSeparators(Base + "/" + longName));
-    EXPECT_EQ(form.nomsProj->RowToolTip(2), "Edit " + longName + "\n" +
-                                                QDir::toNativeSeparators(Base + "/" + longName));
+    EXPECT_EQ(right->RowToolTip(2),
+              "Launch " + longName + "\n" + QDir::toNativeSeparators(Base + "/" + longName));
+    EXPECT_EQ(form.nomsProj->RowToolTip(2),
+              "Edit " + longName + "\n" + QDir::toNativeSeparators(Base + "/" + longName));
 
     // Resting the mouse on the row shows it.
     const QPoint at = RowCentre(right, 2);
@@ -294,12 +294,14 @@ TEST_F(Window, EditWithoutAnEditorSaysSoAndStaysOpen) {
         BaseLocation Location;
         QString Text;
     } cases[] = {
-        {"Wine prefix without RPG Maker XP", true,
+        {"Wine prefix without RPG Maker XP",
+         true,
          {BaseLocationStatus::Found, "C:\\RPGXP", Base, bare},
          "RPG Maker XP is not installed in the Wine prefix \"" + QDir::toNativeSeparators(bare) +
              "\": no program opens .rxproj files.\nInstall it in this prefix, or set WINEPREFIX "
              "to the prefix that holds it."},
-        {"the desktop knows no program", false,
+        {"the desktop knows no program",
+         false,
          {BaseLocationStatus::Found, "C:\\RPGXP", Base},
          "RPG Maker XP is not installed: no program opens .rxproj files."},
     };

@@ -351,7 +351,8 @@ TEST_F(WindowTest, TypedPastedAndDroppedFoldersAreTakenAndStored) {
     form->BtnCommencer->click();
     EXPECT_FALSE(form->Running());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].contains("\"" + missing + "\" does not exist")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("\"" + missing + "\" does not exist"))
+        << messages[0].toStdString();
 
     // Dropped from a file manager: a folder is taken, a file or a remote address is not.
     std::filesystem::create_directories(scratch.Root / "dropped");
