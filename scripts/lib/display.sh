@@ -1,6 +1,7 @@
 # A real X display for window tests, to be sourced by a bash script:
 #
 #   source scripts/lib/display.sh
+#   trap display_stop EXIT                    # ends Xvfb and the window manager at the end
 #   display_start "$work"                     # Xvfb + window manager; exports DISPLAY
 #   win=$(display_wait_window '^My title$')   # a visible top-level window, by its title
 #   display_click "$win" 120 40               # a click at client coordinates of that window
@@ -9,8 +10,9 @@
 #
 # Everything waits with a time-out (DISPLAY_TIMEOUT seconds, default 60; a slow machine may
 # need that long for a first start of Wine) and fails with a message saying what it waited for.
-# display_start registers display_stop to run when the script exits: it ends the processes it
-# started, by their ids. The packages: xvfb, xdotool, x11-utils (xprop, xwininfo), icewm,
+# display_stop ends the processes that display_start started, by their ids: call it from the
+# script's EXIT trap, set before display_start (`trap display_stop EXIT`, or a cleanup function
+# that calls it), so that nothing is left running whatever fails. The packages: xvfb, xdotool, x11-utils (xprop, xwininfo), icewm,
 # imagemagick (import).
 #
 # Nothing here knows which programs are tested; the same file serves Linux programs and Windows
@@ -48,7 +50,6 @@ display_start() {
     display_dir=$1
     local screen=${2:-1600x1200x24}
     mkdir -p "$display_dir"
-    trap display_stop EXIT
 
     # Xvfb picks the first free display number itself and writes it to the descriptor once it
     # accepts connections: no guessing, no race with other servers on the machine.
