@@ -9,6 +9,7 @@
 #include "converter/gui/main_window.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -220,7 +221,8 @@ TEST_F(RunTest, TheSuccessLineCountsTheFilesAndNamesTheTarget) {
     form->RepDest->SetPath(longTarget);
     Tick({"Backdrop"});
     RunToTheEnd();
-    EXPECT_EQ(form->SB->PanelText(0), "1 file converted into " + longTarget);
+    EXPECT_EQ(form->SB->PanelText(0),
+              "1 file converted into " + QDir::toNativeSeparators(longTarget));
     EXPECT_TRUE(form->SB->Panel(0)->Shortened());
     EXPECT_EQ(form->SB->Panel(0)->toolTip(), form->SB->PanelText(0));
     // It gives way when the next run starts.
