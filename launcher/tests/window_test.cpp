@@ -413,4 +413,3 @@ TEST_F(Window, DoubleClickWithoutRowAndQuitStartNothing) {
 
 } // namespace
 
-#include "window_test.moc"
