@@ -11,11 +11,9 @@ QString WinePrefixFolder() {
 
 QString FindEntryNoCase(const QString& folder, const QString& name) {
     if (name.isEmpty()) return {};
-    // The folder's own list, not a test for the file: on a file system that ignores case, a
-    // test for "Game.exe" also finds "game.exe" and would not tell its real name.
+    if (QFileInfo::exists(folder + u'/' + name)) return name;
     const QStringList entries = QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    if (entries.contains(name)) return name;
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
     return {};
