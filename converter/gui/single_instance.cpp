@@ -74,6 +74,54 @@ QString TSingleInstance::UserId() {
     return safe;
 }
 
+#ifdef _WIN32
+
+// A named mutex in the session's namespace. Windows releases it when the process that holds it
+// ends, however it ends, so an instance that crashed never blocks the next start (a lock file
+// names its holder by process id, and Windows hands process ids out again soon).
+class TSingleInstance::TLock {
+public:
+    explicit TLock(const QString& key) {
+        const std::wstring name = (QStringLiteral("Local\\") + key).toStdWString();
+        handle_ = CreateMutexW(nullptr, FALSE, name.c_str());
+        // Created by another instance that still runs; no handle at all (the name taken by an
+        // object of another kind) also means that this one must not start.
+        taken_ = handle_ == nullptr || GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    ~TLock() {
+        if (handle_ != nullptr) CloseHandle(handle_);
+    }
+    TLock(const TLock&) = delete;
+    TLock& operator=(const TLock&) = delete;
+
+    bool Held() const { return !taken_; }
+
+private:
+    HANDLE handle_ = nullptr;
+    bool taken_ = true;
+};
+
+#else
+
+// A lock file in the temporary folder. It is never taken over because of its age; the lock of
+// an instance that died is recognised by its process id and taken over.
+class TSingleInstance::TLock {
+public:
+    explicit TLock(const QString& key)
+        : file_(QDir(QDir::tempPath()).filePath(key + QStringLiteral(".lock"))) {
+        file_.setStaleLockTime(0);
+        held_ = file_.tryLock(0);
+    }
+
+    bool Held() const { return held_; }
+
+private:
+    QLockFile file_;
+    bool held_ = false;
+};
+
+#endif
+
 TSingleInstance::TSingleInstance(const QString& key, QObject* parent)
     : QObject(parent), key_(key) {}
 
@@ -88,16 +136,9 @@ QString TSingleInstance::DefaultKey() {
     return user.isEmpty() ? program.toUpper() : program.toUpper() + QLatin1Char('-') + user;
 }
 
-QString TSingleInstance::LockFilePath() const {
-    return QDir(QDir::tempPath()).filePath(key_ + QStringLiteral(".lock"));
-}
-
 bool TSingleInstance::TryBecomeFirst() {
-    lock_ = std::make_unique<QLockFile>(LockFilePath());
-    // A lock is never taken over because of its age; the lock of an instance that died is
-    // recognised by its process id and taken over.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
+    lock_ = std::make_unique<TLock>(key_);
+    if (!lock_->Held()) {
         lock_.reset();
         NotifyFirst();
         return false;

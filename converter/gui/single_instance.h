@@ -1,7 +1,8 @@
 #pragma once
-// TSingleInstance: one running converter per user. The first instance holds a lock file and
-// listens on a local socket; a later instance finds the lock taken, asks the first one through
-// the socket to bring its window to the front, and ends.
+// TSingleInstance: one running converter per user. The first instance holds a lock (a named
+// mutex of the session on Windows, a lock file elsewhere) and listens on a local socket (a named
+// pipe on Windows); a later instance finds the lock taken, asks the first one through the socket
+// to bring its window to the front, and ends.
 
 #include <QObject>
 #include <QString>
@@ -9,15 +10,14 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 namespace porteval {
 
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `key` names the lock and the socket; every instance of one program for one user must use
-    // the same key (DefaultKey).
+    // `key` names the lock and the socket (letters, digits, '-' and '_'); every instance of one
+    // program for one user must use the same key (DefaultKey).
     explicit TSingleInstance(const QString& key, QObject* parent = nullptr);
     ~TSingleInstance() override;
 
@@ -35,8 +35,6 @@ public:
     // a couple of seconds).
     bool TryBecomeFirst();
 
-    QString LockFilePath() const;
-
 signals:
     // A later instance has started and ended: bring the window to the front.
     void RaiseRequested();
@@ -44,8 +42,10 @@ signals:
 private:
     void NotifyFirst() const;
 
+    class TLock;
+
     QString key_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<TLock> lock_;
     QLocalServer* server_ = nullptr;
 };
 

@@ -3,12 +3,15 @@
 #include "converter/gui/single_instance.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSysInfo>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -71,6 +74,26 @@ TEST(SingleInstance, TheLockOfAnInstanceThatEndedIsTakenOver) {
     EXPECT_TRUE(next.TryBecomeFirst());
 }
 
+TEST(SingleInstance, ALockFileNamingALiveProcessDoesNotKeepWindowsStartsOut) {
+#ifndef Q_OS_WIN
+    GTEST_SKIP() << "Windows only: elsewhere the guard is that lock file";
+#else
+    // A lock file, as an instance that crashed would leave it, whose process id now belongs
+    // to a running program of the same name (Windows hands ids out again soon; under Wine the
+    // first process of a new session gets the same id every time): here this very process.
+    const QString key = QStringLiteral("PORTEVAL-reused-id-test");
+    QFile stale(QDir(QDir::tempPath()).filePath(key + ".lock"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                QCoreApplication::applicationName().toUtf8() + "\n" +
+                QSysInfo::machineHostName().toUtf8() + "\n");
+    stale.close();
+    TSingleInstance guard(key);
+    EXPECT_TRUE(guard.TryBecomeFirst());
+    stale.remove();
+#endif
+}
+
 TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
     // Both programs share this process's sandbox: its settings, temporary folder and lock.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -81,22 +104,20 @@ TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
 #endif
     const QString program = ToQString(ProgramUnderTest());
-    const QString lockName = QFileInfo(program).completeBaseName().toUpper();
+    const QString key =
+        QFileInfo(program).completeBaseName().toUpper() + "-" + TSingleInstance::UserId();
+    // An instance is ready once it listens for later ones.
+    const auto listening = [&] {
+        QLocalSocket probe;
+        probe.connectToServer(key);
+        return probe.waitForConnected(100);
+    };
 
     QProcess first;
     first.setProcessEnvironment(environment);
     first.setWorkingDirectory(QString::fromStdString(SandboxRoot().string()));
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    // The first instance is ready once it listens for later ones.
-    const auto listening = [&] {
-        const QStringList locks =
-            QDir(QDir::tempPath()).entryList({lockName + "*.lock"}, QDir::Files);
-        if (locks.isEmpty()) return false;
-        QLocalSocket probe;
-        probe.connectToServer(QFileInfo(locks.first()).completeBaseName());
-        return probe.waitForConnected(100);
-    };
     ASSERT_TRUE(WaitUntil(listening, 20000)) << "the first instance never got ready";
 
     QProcess second;
@@ -112,11 +133,20 @@ TEST(SingleInstance, ASecondStartOfTheProgramEndsAtOnce) {
 
     // The first one is not disturbed.
     EXPECT_EQ(first.state(), QProcess::Running);
-    first.terminate();
-    if (!first.waitForFinished(5000)) {
-        first.kill();
-        first.waitForFinished(5000);
-    }
+
+    // An instance that died without cleaning up (killed here) does not keep the next start
+    // out, however soon the system hands its process id out again.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.setWorkingDirectory(QString::fromStdString(SandboxRoot().string()));
+    next.start(program, {});
+    ASSERT_TRUE(next.waitForStarted(10000));
+    EXPECT_TRUE(WaitUntil(listening, 20000)) << "the start after a crash never got ready";
+    EXPECT_EQ(next.state(), QProcess::Running);
+    next.kill();
+    next.waitForFinished(5000);
 }
 
 } // namespace
