@@ -1,5 +1,7 @@
 #include "converter/gui/widgets.h"
 
+#include "window_common/face_family.h"
+
 #include <QBitmap>
 #include <QButtonGroup>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -457,23 +458,7 @@ QFont FaceFont() {
         return true;
     }();
     (void)substituted;
-#ifdef Q_OS_WIN
-    // Windows creates a font by the name asked for even when Qt's list of families lacks it:
-    // under Wine, "MS Sans Serif" then gives Wine's imitation of the old bitmap face, which
-    // draws badly at this size, while Qt reports a serif stand-in. The face is therefore
-    // chosen among the families that are really there.
-    QString face = QStringLiteral("MS Sans Serif");
-    for (const char* candidate : {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma", "DejaVu Sans",
-                                  "Liberation Sans", "Arial"}) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(candidate))) {
-            face = QString::fromLatin1(candidate);
-            break;
-        }
-    }
-    QFont font(face);
-#else
-    QFont font(QStringLiteral("MS Sans Serif"));
-#endif
+    QFont font(FaceFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     // The usual stand-ins are wider than this narrow face: narrowed, their captions keep
