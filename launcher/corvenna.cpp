@@ -2,10 +2,12 @@
 
 #include "discovery.h"
 #include "glyphs.h"
+#include "window_common/face_family.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -87,15 +89,20 @@ QString WineProgram() {
 }
 
 #ifdef Q_OS_WIN
-// Opens `path` as the shell does on a double click. SEE_MASK_FLAG_NO_UI makes the shell report
-// a file type that no program opens, rather than asking the user to pick one.
+// Opens `path` as the shell does on a double click, in the file's own folder: a game reads its
+// Data and Graphics folders relative to the folder it starts in, as under Wine on other systems.
+// SEE_MASK_FLAG_NO_UI makes the shell report a file type that no program opens, rather than
+// asking the user to pick one.
 OpenResult ShellOpen(const QString& path) {
     const std::wstring file = QDir::toNativeSeparators(path).toStdWString();
+    const std::wstring folder =
+        QDir::toNativeSeparators(QFileInfo(path).absolutePath()).toStdWString();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = file.c_str();
+    info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOWDEFAULT;
     if (ShellExecuteExW(&info)) return OpenResult::Started;
     const DWORD error = GetLastError();
@@ -185,7 +192,7 @@ TForm1::TForm1(QWidget* parent)
 
     setWindowTitle(kApplicationTitle);
     setFixedSize(395, 269);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(FaceFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
