@@ -25,6 +25,11 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot --init >"$work/wineboot.log" 2>&1
 user=$(wine cmd /c 'echo %USERNAME%' </dev/null 2>/dev/null | tr -d '\r')
 drive_c=$WINEPREFIX/drive_c
+# RPG Maker XP's setting and an empty projects folder, as a user of the launcher has them: the
+# launcher then shows its window rather than the box that says RPG Maker XP is missing.
+mkdir -p "$drive_c/RPGXP"
+wine reg add 'HKCU\Software\Enterbrain\RPGXP' /v BaseLocation /t REG_SZ /d 'C:\RPGXP' /f \
+    </dev/null >"$work/reg.log" 2>&1
 
 fail() {
     echo "installer check: $*" >&2
@@ -89,8 +94,8 @@ check_mode() {
         fail "the installed porteval-cli.exe wrote no autotiles"
 
     if [ -n "${DISPLAY:-}" ]; then
-        check_window "$folder/porteval.exe" '^Porteval 1\.0 by Varnock$'
-        check_window "$folder/corvenna.exe" '^Corvenna'
+        check_window "$folder/porteval.exe" '^Porteval 1\.0 by Varnock$' 400 253
+        check_window "$folder/corvenna.exe" '^Corvenna$' 339 251
     fi
 
     # The uninstaller copies itself into the temporary folder and goes on from there: the
@@ -123,8 +128,10 @@ check_mode() {
 }
 
 # Starts an installed window program, waits for its window, then closes it.
+# Starts an installed window, waits for it and ends it with a click on its "Quit" button at
+# (quit_x, quit_y), client coordinates.
 check_window() {
-    local program=$1 title=$2
+    local program=$1 title=$2 quit_x=$3 quit_y=$4
     local here
     here=$(dirname "${BASH_SOURCE[0]}")
     # shellcheck source=display.sh
@@ -134,8 +141,11 @@ check_window() {
     local window
     window=$(display_wait_window "$title" 120) || fail "$(basename "$program") showed no window"
     echo "$(basename "$program") shows its window"
-    xdotool windowclose "$window" 2>/dev/null || xdotool key --window "$window" alt+F4
-    display_wait_exit "$pid" 60 || { kill "$pid" 2>/dev/null; fail "$(basename "$program") did not end"; }
+    display_click "$window" "$quit_x" "$quit_y"
+    display_wait_exit "$pid" 60 || {
+        kill "$pid" 2>/dev/null
+        fail "$(basename "$program") did not end after a click on Quit"
+    }
 }
 
 check_mode CurrentUser HKCU "$drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
