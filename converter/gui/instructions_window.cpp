@@ -1,6 +1,7 @@
 #include "converter/gui/instructions_window.h"
 
 #include "converter/gui/widgets.h"
+#include "converter/gui/window_assets.h"
 
 // InstructionFileText: the contents of instructions.txt, which is installed with the
 // documentation too.

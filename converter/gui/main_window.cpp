@@ -2,6 +2,7 @@
 
 #include "converter/core/categories.h"
 #include "converter/core/paths.h"
+#include "converter/gui/window_assets.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -233,16 +233,9 @@ private:
     std::vector<TStatusPanel*> panels_;
 };
 
-// The face font of both windows: "MS Sans Serif" at 11 pixels (8 points), or the nearest
-// sans-serif font where it is missing.
-QFont FaceFont();
-
 // Moves a top-level window, frame included, into the free area of its screen where it sticks
 // out (at a large scale factor the windows' design places can lie partly off the screen). A
 // window larger than that area keeps its top-left corner, and so its title bar, on it.
 void KeepOnScreen(QWidget* window);
-
-// The little picture in the options area, drawn here, with a key colour made transparent.
-QPixmap OrnamentPicture();
 
 } // namespace porteval
