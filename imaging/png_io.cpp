@@ -8,6 +8,7 @@
 
 #include "imaging/quantizer.h"
 #include "imaging/size_limits.h"
+#include "imaging/two_level.h"
 #include "imaging/workspace.h"
 #include "imaging/workspace_io.h"
 
@@ -113,11 +114,6 @@ int SampleCountOf(int colorType) {
     default:
         return 1; // grey, palette
     }
-}
-
-int32_t DotsPerInch(png_uint_32 pixelsPerMetre) {
-    int32_t dpi = RoundHalfEven(static_cast<double>(pixelsPerMetre) / 100.0 * 2.54);
-    return dpi == 0 ? DefaultResolution : dpi;
 }
 
 // Decodes `data` into `image`, recording what the file holds in `params`. `aborted` is raised on
@@ -400,14 +396,6 @@ TPixelImage ReduceToTwoLevels(const TPixelImage& image, const TTwoLevelRule& rul
     return out;
 }
 
-TPixelImage WidenToRgb(const TPixelImage& image) {
-    TPixelImage out(image.Width(), image.Height(), pk24RGB);
-    for (int32_t y = 0; y < image.Height(); ++y)
-        for (int32_t x = 0; x < image.Width(); ++x)
-            if (image.Bit(x, y)) out.Pixel(x, y) = {255, 255, 255};
-    return out;
-}
-
 // Palette index of a colour, for the rows and bKGD. The exact method answers -1 for a colour it
 // does not hold: the nearest of its entries is taken then.
 int32_t IndexOf(const TQuantizer& quantizer, const ColourTriple* palette, ColourTriple c) {
@@ -495,7 +483,7 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         source = &converted;
     }
     if (mode != TPngMode::Grey1 && source->Kind() == pk1g) {
-        converted = WidenToRgb(*source);
+        converted = WidenTo24Bit(*source);
         source = &converted;
     }
 
@@ -563,9 +551,6 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         break; // chosen above from the palette case
     }
 
-    auto pixelsPerMetre = [](int32_t dpi) {
-        return static_cast<png_uint_32>(std::max(RoundHalfEven(dpi * 100.0 / 2.54), 0));
-    };
     int filter = PNG_FILTER_NONE;
     if (Params.PngRowFilter == pngFilterSub) filter = PNG_FILTER_SUB;
     if (Params.PngRowFilter == pngFilterPaeth) filter = PNG_FILTER_PAETH;
@@ -591,8 +576,8 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         if (plteCount > 0) png_set_PLTE(png, info, plte.data(), plteCount);
         if (mode == TPngMode::PaletteAlpha) png_set_tRNS(png, info, &transparentEntry, 1, nullptr);
         png_set_bKGD(png, info, &background);
-        png_set_pHYs(png, info, pixelsPerMetre(Params.ResolutionX),
-                     pixelsPerMetre(Params.ResolutionY), PNG_RESOLUTION_METER);
+        png_set_pHYs(png, info, PixelsPerMetre(Params.ResolutionX),
+                     PixelsPerMetre(Params.ResolutionY), PNG_RESOLUTION_METER);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
         png_set_compression_level(png, deflateLevel);
         png_write_info(png, info);

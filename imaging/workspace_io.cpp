@@ -164,14 +164,6 @@ TIoError TooLargeError(int64_t width, int64_t height, TSizeLimit limit) {
                                       " pixels"};
 }
 
-int32_t RoundHalfEven(double value) {
-    // nearbyint rounds halves to even in the default rounding mode.
-    double r = std::nearbyint(value);
-    if (!(r > -2147483648.0)) return INT32_MIN; // also catches NaN
-    if (r > 2147483647.0) return INT32_MAX;
-    return static_cast<int32_t>(r);
-}
-
 // --- sinks ---------------------------------------------------------------------------------
 
 bool TMemorySink::Write(const void* data, size_t size) {

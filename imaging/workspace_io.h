@@ -11,6 +11,7 @@
 
 #include "imaging/colour.h"
 #include "imaging/pixel_image.h"
+#include "imaging/resolution.h"
 #include "imaging/size_limits.h"
 
 #include <cstddef>
@@ -34,11 +35,6 @@ inline constexpr uint32_t FormatBmp = 5;
 inline constexpr uint32_t FormatPng = 8;
 // RPG Maker 2000's own picture format (not one of the old program's codes).
 inline constexpr uint32_t FormatXyz = 100;
-
-// Dots per inch that replaces any resolution below 2 after a load.
-inline constexpr int32_t DefaultResolution = 300;
-// Resolution of a newly made record (the screen's usual dots per inch).
-inline constexpr int32_t ViewResolution = 96;
 
 struct TFileParams {
     int32_t SampleBits = 8;
@@ -243,8 +239,5 @@ private:
 
     TWorkspace* workspace_ = nullptr;
 };
-
-// Rounds to nearest with halves to even (the resolution arithmetic of both formats).
-int32_t RoundHalfEven(double value);
 
 } // namespace imaging

@@ -1,0 +1,13 @@
+#pragma once
+// Widening of two-level pictures (pk1g: one bit per pixel, 1 white, 0 black) into 24-bit ones,
+// which every colour operation, the quantizer and the writers' colour paths are defined for.
+
+#include "imaging/pixel_image.h"
+
+namespace imaging {
+
+// A 24-bit copy of `image`: set bits white, clear bits black. The pixels only: no alpha plane
+// is carried over. Any other kind of image is copied as 24-bit through GetColour.
+TPixelImage WidenTo24Bit(const TPixelImage& image);
+
+} // namespace imaging
