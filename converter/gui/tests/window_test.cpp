@@ -16,13 +16,18 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,51 +97,145 @@ TEST_F(WindowTest, FirstStartShowsTheDefaults) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(WindowTest, WidgetsSitAtTheirPlacesWithTheirCaptions) {
+// The widgets of `parent` that a user sees: shown, and not the workings of a Qt widget.
+std::vector<QWidget*> VisibleChildren(const QWidget* parent) {
+    std::vector<QWidget*> children;
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(parent) && !child->objectName().startsWith("qt_"))
+            children.push_back(child);
+    return children;
+}
+
+// Where a widget's caption is drawn and how much room it has there; an empty room for widgets
+// without a caption.
+QRect CaptionRoom(const QWidget* widget) {
+    if (qobject_cast<const QGroupBox*>(widget)) return widget->rect().adjusted(8, 0, -8, 0);
+    if (qobject_cast<const QRadioButton*>(widget) || qobject_cast<const QCheckBox*>(widget)) {
+        // The caption starts after the indicator and five pixels of space.
+        QStyleOptionButton option;
+        option.initFrom(widget);
+        const QRect indicator =
+            widget->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, widget);
+        return widget->rect().adjusted(indicator.right() + 5 - widget->rect().left(), 0, 0, 0);
+    }
+    if (qobject_cast<const QPushButton*>(widget)) return widget->rect().adjusted(3, 0, -3, 0);
+    if (qobject_cast<const QLabel*>(widget)) return widget->rect();
+    return {};
+}
+
+// Siblings under `parent` neither stick out of it nor cover each other (except the pairs in
+// `onTop`: a widget placed over another by design), and every caption fits its widget, word
+// wrapped where the widget wraps it.
+void ExpectNothingOverlapsOrIsCut(const QWidget* parent,
+                                  const std::vector<std::pair<QString, QString>>& onTop = {}) {
+    const std::vector<QWidget*> children = VisibleChildren(parent);
+    const auto name = [](const QWidget* w) { return w->objectName().toStdString(); };
+    for (size_t a = 0; a < children.size(); ++a) {
+        const QWidget* child = children[a];
+        EXPECT_TRUE(parent->rect().contains(child->geometry()))
+            << name(child) << " sticks out of " << name(parent);
+        for (size_t b = a + 1; b < children.size(); ++b) {
+            const QWidget* other = children[b];
+            const bool allowed =
+                std::find(onTop.begin(), onTop.end(),
+                          std::pair(child->objectName(), other->objectName())) != onTop.end() ||
+                std::find(onTop.begin(), onTop.end(),
+                          std::pair(other->objectName(), child->objectName())) != onTop.end();
+            if (!allowed) {
+                EXPECT_FALSE(child->geometry().intersects(other->geometry()))
+                    << name(child) << " overlaps " << name(other) << " in " << name(parent);
+            }
+        }
+        const QString caption = CaptionOf(child);
+        const QRect room = CaptionRoom(child);
+        if (caption.isEmpty() || room.isEmpty()) continue;
+        const auto* wrapping = qobject_cast<const porteval::TWrapCheckBox*>(child);
+        const QRect needed = wrapping ? child->fontMetrics().boundingRect(room, Qt::TextWordWrap,
+                                                                          wrapping->DisplayText())
+                                      : child->fontMetrics().boundingRect(caption.trimmed());
+        EXPECT_LE(needed.width(), room.width())
+            << name(child) << ": \"" << caption.toStdString() << "\" is cut";
+        EXPECT_LE(needed.height(), room.height())
+            << name(child) << ": \"" << caption.toStdString() << "\" is cut";
+    }
+}
+
+TEST_F(WindowTest, EveryWidgetShowsWholeAndApart) {
     auto form = MakeForm();
     form->show();
-    form->BtnOptionsClick(); // unfolded, so the status bar sits at the bottom of the options
-    struct Case {
-        const char* Name;
-        QRect Place; // an empty size: a label that takes the size of its text
-        const char* Caption;
-    };
-    const Case cases[] = {
-        {"LMDGroupBox2",
-         {8, 5, 329, 57},
-         "Project folder (which contains resources to convert) : "},
-        {"RepProj", {8, 24, 313, 21}, ""},
-        {"LMDGroupBox1", {8, 71, 329, 57}, "Target folder (where resources will be saved) : "},
-        {"RepDest", {8, 24, 313, 21}, ""},
-        {"RGLissage", {344, 5, 105, 57}, "Filter : "},
-        {"BtnInstr", {350, 88, 92, 25}, "Read me"},
-        {"LMDLabel1", {8, 150, 0, 0}, "Current folder progress :"},
-        {"PB1", {8, 166, 441, 20}, ""},
-        {"LblAvTotal", {8, 193, 0, 0}, "Total progress :"},
-        {"PB2", {8, 209, 441, 20}, ""},
-        {"BtnOptions", {8, 241, 121, 25}, "Mask options"},
-        {"BtnCommencer", {248, 241, 97, 25}, "Start"},
-        {"BtnQuitter", {352, 241, 97, 25}, "Quit"},
-        {"SB", {0, 461, 458, 19}, ""},
-        {"LMDDrawEdge1", {8, 283, 442, 2}, ""},
-        {"LMDLabel3", {204, 289, 0, 0}, "Options : "},
-        {"Dossiers", {8, 304, 441, 97}, "Select which resources you want to convert : "},
-        {"LMDButton1", {399, 364, 49, 17}, "All"},
-        {"LMDButton3", {399, 383, 49, 17}, "None"},
-        {"Super2xSaiOptions", {8, 408, 220, 49}, "Super2xSaI : "},
-        {"AucunOptions", {240, 408, 169, 49}, "No filter : "},
-        {"Image1", {411, 416, 33, 41}, ""},
-    };
-    for (const Case& c : cases) {
-        const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.Name));
-        ASSERT_NE(widget, nullptr) << c.Name;
-        if (c.Place.isEmpty()) {
-            EXPECT_EQ(widget->pos(), c.Place.topLeft()) << c.Name;
-        } else {
-            EXPECT_EQ(widget->geometry(), c.Place) << c.Name;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+
+    // Folded: the status bar lies over the options area, which nothing else reaches into.
+    EXPECT_EQ(form->size(), QSize(458, 290));
+    for (QWidget* child : VisibleChildren(form.get())) {
+        if (child->geometry().bottom() < form->LMDDrawEdge1->y() && child != form->SB) {
+            EXPECT_FALSE(child->geometry().intersects(form->SB->geometry()))
+                << child->objectName().toStdString();
         }
-        EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(c.Caption)) << c.Name;
     }
+
+    // Unfolded: everything shows at once. The All and None buttons sit on the categories'
+    // group, beside its last column of items.
+    form->BtnOptionsClick();
+    EXPECT_EQ(form->size(), QSize(458, 480));
+    ExpectNothingOverlapsOrIsCut(form.get(),
+                                 {{"LMDButton1", "Dossiers"}, {"LMDButton3", "Dossiers"}});
+    for (const QPushButton* button : {form->LMDButton1, form->LMDButton3}) {
+        for (int i = 0; i < form->Dossiers->Count(); ++i) {
+            const QCheckBox* item = form->Dossiers->Item(i);
+            // The item's cell spans its column; what shows is its box and its caption.
+            const int shown =
+                CaptionRoom(item).left() + item->fontMetrics().horizontalAdvance(item->text());
+            const QRect itemPlace(item->mapTo(form.get(), QPoint(0, 0)),
+                                  QSize(shown, item->height()));
+            EXPECT_FALSE(itemPlace.intersects(button->geometry()))
+                << button->text().toStdString() << " covers " << item->text().toStdString();
+        }
+    }
+    for (const QWidget* group :
+         {static_cast<QWidget*>(form->LMDGroupBox2), static_cast<QWidget*>(form->LMDGroupBox1),
+          static_cast<QWidget*>(form->RGLissage), static_cast<QWidget*>(form->Dossiers),
+          static_cast<QWidget*>(form->Super2xSaiOptions), static_cast<QWidget*>(form->AucunOptions),
+          static_cast<QWidget*>(form->RepProj), static_cast<QWidget*>(form->SB)}) {
+        ExpectNothingOverlapsOrIsCut(group);
+    }
+
+    // Sizes as described: the status bar along the whole bottom edge with its two panels, the
+    // meters across the window, the folder fields' browse buttons, the picture.
+    EXPECT_EQ(form->SB->geometry(), QRect(0, 480 - 19, 458, 19));
+    EXPECT_EQ(form->PB1->size(), QSize(441, 20));
+    EXPECT_EQ(form->PB2->size(), QSize(441, 20));
+    EXPECT_EQ(form->Image1->size(), QSize(33, 41));
+}
+
+TEST_F(WindowTest, WidgetsCarryTheirNamesAndCaptions) {
+    auto form = MakeForm();
+    form->show();
+    form->BtnOptionsClick();
+    const std::pair<const char*, const char*> captions[] = {
+        {"LMDGroupBox2", "Project folder (which contains resources to convert) : "},
+        {"LMDGroupBox1", "Target folder (where resources will be saved) : "},
+        {"RGLissage", "Filter : "},
+        {"BtnInstr", "Read me"},
+        {"LMDLabel1", "Current folder progress :"},
+        {"LblAvTotal", "Total progress :"},
+        {"BtnOptions", "Mask options"},
+        {"BtnCommencer", "Start"},
+        {"BtnQuitter", "Quit"},
+        {"LMDLabel3", "Options : "},
+        {"Dossiers", "Select which resources you want to convert : "},
+        {"LMDButton1", "All"},
+        {"LMDButton3", "None"},
+        {"Super2xSaiOptions", "Super2xSaI : "},
+        {"AucunOptions", "No filter : "},
+    };
+    for (const auto& [name, caption] : captions) {
+        const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(CaptionOf(widget), QString::fromUtf8(caption)) << name;
+    }
+    for (const char* name : {"RepProj", "RepDest", "PB1", "PB2", "SB", "LMDDrawEdge1", "Image1"})
+        EXPECT_NE(form->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 
     EXPECT_EQ(form->RepProj->BrowseButton()->width(), 18);
     EXPECT_FALSE(form->LMDDrawEdge1->isEnabled());
