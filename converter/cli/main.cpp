@@ -17,14 +17,7 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// (after windows.h, which it needs)
-#include <shellapi.h>
-#endif
+#include "platform/windows_api.h"
 
 namespace {
 
@@ -92,24 +85,6 @@ int Run(const porteval_cli::TCliOptions& options) {
     return 0;
 }
 
-// The arguments as UTF-8. On Windows `argv` is in the ANSI code page, which cannot hold every
-// folder name: the arguments are read from the wide command line instead.
-std::vector<std::string> Arguments(int argc, char** argv) {
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    std::vector<std::string> arguments;
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide && i < count; ++i)
-        arguments.push_back(conversion::Utf8FromPath(std::filesystem::path(wide[i])));
-    LocalFree(wide);
-    return arguments;
-#else
-    return std::vector<std::string>(argv + 1, argv + argc);
-#endif
-}
-
 #ifdef _WIN32
 // While the program runs, the console shows the texts as UTF-8 and reads the progress bar's
 // escape sequence (erase to the end of the line) instead of printing it.
@@ -137,7 +112,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     TConsole console;
 #endif
-    std::vector<std::string> arguments = Arguments(argc, argv);
+    std::vector<std::string> arguments = platform::CommandArguments(argc, argv);
     porteval_cli::TCliOptions options;
     try {
         options = porteval_cli::ParseCommandLine(arguments);

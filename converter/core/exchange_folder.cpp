@@ -8,10 +8,7 @@
 #include <system_error>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // (after windows.h, which they need)
 #include <process.h>
 #include <sddl.h>

@@ -6,12 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "platform/windows_api.h"
 
 namespace conversion {
 

@@ -6,15 +6,6 @@
 
 namespace conversion {
 
-std::filesystem::path PathFromUtf8(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8FromPath(const std::filesystem::path& path) {
-    std::u8string u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 std::string DropLastCharacters(std::string_view text, size_t count) {
     size_t end = text.size();
     for (size_t i = 0; i < count; ++i) {

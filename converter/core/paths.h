@@ -2,9 +2,10 @@
 // Text and path helpers shared by the core.
 //
 // Texts inside the core (names shown to the user, BaseName, status texts) are UTF-8 in
-// std::string. Paths are std::filesystem::path and are built from UTF-8 through PathFromUtf8,
-// so that a name such as "Character n°1.png" is U+00B0 in the platform's own file-name encoding
-// (UTF-8 bytes on Linux, the wide API on Windows).
+// std::string. Paths are std::filesystem::path and are built from UTF-8 through PathFromUtf8
+// (platform/utf8.h).
+
+#include "platform/utf8.h"
 
 #include <filesystem>
 #include <string>
@@ -12,8 +13,8 @@
 
 namespace conversion {
 
-std::filesystem::path PathFromUtf8(std::string_view utf8);
-std::string Utf8FromPath(const std::filesystem::path& path);
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 // `text` without its last `count` characters (UTF-8 code points); empty when it has fewer.
 std::string DropLastCharacters(std::string_view text, size_t count);

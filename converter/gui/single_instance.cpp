@@ -12,10 +12,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // (after windows.h, which they need)
 #include <sddl.h>
 #else

@@ -16,6 +16,7 @@
 #include "imaging/workspace.h"
 #include "imaging/workspace_io.h"
 
+#include "platform/utf8.h"
 #include "porteval_version.h"
 
 #include <cstdio>
@@ -26,15 +27,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-// (after windows.h, which it needs)
-#include <shellapi.h>
-#endif
 
 namespace {
 
@@ -80,30 +72,6 @@ struct TOptions {
     bool Version = false;
 };
 
-std::filesystem::path PathFromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-// The arguments as UTF-8. On Windows `argv` is in the ANSI code page, which cannot hold every
-// file name: the arguments are read from the wide command line instead.
-std::vector<std::string> Arguments(int argc, char** argv) {
-#ifdef _WIN32
-    (void)argc;
-    (void)argv;
-    std::vector<std::string> arguments;
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 1; wide && i < count; ++i) {
-        const std::u8string argument = std::filesystem::path(wide[i]).u8string();
-        arguments.emplace_back(argument.begin(), argument.end());
-    }
-    LocalFree(wide);
-    return arguments;
-#else
-    return std::vector<std::string>(argv + 1, argv + argc);
-#endif
-}
-
 // Reads the command line; prints the reason and returns nothing when it is not usable.
 std::optional<TOptions> ParseArguments(const std::vector<std::string>& args) {
     TOptions options;
@@ -143,8 +111,8 @@ std::optional<TOptions> ParseArguments(const std::vector<std::string>& args) {
                      files.size(), files.size() == 1 ? "" : "s");
         return std::nullopt;
     }
-    options.Input = PathFromUtf8(files[0]);
-    options.Output = PathFromUtf8(files[1]);
+    options.Input = platform::PathFromUtf8(files[0]);
+    options.Output = platform::PathFromUtf8(files[1]);
     return options;
 }
 
@@ -190,7 +158,7 @@ int Run(const TOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args = Arguments(argc, argv);
+    std::vector<std::string> args = platform::CommandArguments(argc, argv);
     std::optional<TOptions> options = ParseArguments(args);
     if (!options) {
         std::fputs(UsageText, stderr);

@@ -4,10 +4,7 @@
 // followed by a NUL byte. It ends with the exit code that RECORD_ARGUMENTS_EXIT names (0 when
 // the variable is not set).
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // (after windows.h, which it needs)
 #include <shellapi.h>
 

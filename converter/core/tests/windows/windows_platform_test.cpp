@@ -16,10 +16,7 @@
 #include <iterator>
 #include <system_error>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // (after windows.h, which it needs)
 #include <shellapi.h>
 
