@@ -29,16 +29,6 @@ uint16_t Get16(const std::vector<uint8_t>& in, size_t at) {
     return static_cast<uint16_t>(in[at] | (in[at + 1] << 8));
 }
 
-std::mutex& ClipboardMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::optional<std::vector<uint8_t>>& ClipboardContent() {
-    static std::optional<std::vector<uint8_t>> content;
-    return content;
-}
-
 } // namespace
 
 std::vector<uint8_t> EncodePackedDib(const TPixelImage& image) {
@@ -46,8 +36,11 @@ std::vector<uint8_t> EncodePackedDib(const TPixelImage& image) {
     const int bits = twoLevel ? 1 : 24;
     const size_t rowBytes = static_cast<size_t>(*PaddedRowBytes(image.Width(), bits));
     const size_t paletteBytes = twoLevel ? 8 : 0;
-    std::vector<uint8_t> dib(DibHeaderSize + paletteBytes +
-                             rowBytes * static_cast<size_t>(image.Height()));
+    const size_t copyBytes = twoLevel ? (static_cast<size_t>(image.Width()) + 7) / 8
+                                      : static_cast<size_t>(image.Width()) * 3;
+    std::vector<uint8_t> dib(DibHeaderSize + paletteBytes);
+    // The rows are appended, not written over zeros: each byte is written once.
+    dib.reserve(dib.size() + rowBytes * static_cast<size_t>(image.Height()));
     Put32(dib, 0, DibHeaderSize);
     Put32(dib, 4, static_cast<uint32_t>(image.Width()));
     Put32(dib, 8, static_cast<uint32_t>(image.Height()));
@@ -58,18 +51,16 @@ std::vector<uint8_t> EncodePackedDib(const TPixelImage& image) {
         // colour table: black, white (blue, green, red, unused)
         std::memset(dib.data() + DibHeaderSize + 4, 0xFF, 3);
     }
-    uint8_t* pixels = dib.data() + DibHeaderSize + paletteBytes;
-    const size_t copyBytes = twoLevel ? (static_cast<size_t>(image.Width()) + 7) / 8
-                                      : static_cast<size_t>(image.Width()) * 3;
-    for (int32_t y = 0; y < image.Height(); ++y) {
+    for (int32_t y = image.Height() - 1; y >= 0; --y) {
         // The engine's rows are already laid out as DIB rows; only their order flips.
-        std::memcpy(pixels + rowBytes * static_cast<size_t>(image.Height() - 1 - y), image.Row(y),
-                    copyBytes);
+        const uint8_t* row = image.Row(y);
+        dib.insert(dib.end(), row, row + copyBytes);
+        dib.insert(dib.end(), rowBytes - copyBytes, uint8_t{0});
     }
     return dib;
 }
 
-std::optional<TPixelImage> DecodePackedDib(const std::vector<uint8_t>& dib) {
+std::optional<TDibView> ViewPackedDib(const std::vector<uint8_t>& dib) {
     if (dib.size() < DibHeaderSize) return std::nullopt;
     uint32_t headerSize = Get32(dib, 0);
     if (headerSize < DibHeaderSize || headerSize > dib.size()) return std::nullopt;
@@ -89,15 +80,21 @@ std::optional<TPixelImage> DecodePackedDib(const std::vector<uint8_t>& dib) {
     auto needed = CheckedAdd(static_cast<int64_t>(offset),
                              *CheckedMul(static_cast<int64_t>(rowBytes), absHeight));
     if (!needed || static_cast<uint64_t>(*needed) > dib.size()) return std::nullopt;
+    return TDibView{width, absHeight, bits, rowBytes, dib.data() + offset, bottomUp};
+}
 
-    TPixelImage image(width, absHeight, bits == 1 ? pk1g : pk24RGB);
-    for (int32_t y = 0; y < absHeight; ++y) {
-        int32_t stored = bottomUp ? absHeight - 1 - y : y;
-        const uint8_t* src = dib.data() + offset + rowBytes * static_cast<size_t>(stored);
+std::optional<TPixelImage> DecodePackedDib(const std::vector<uint8_t>& dib) {
+    const auto view = ViewPackedDib(dib);
+    if (!view) return std::nullopt;
+    const int32_t width = view->Width;
+    TPixelImage image = TPixelImage::Uninitialized(width, view->Height,
+                                                   view->Bits == 1 ? pk1g : pk24RGB);
+    for (int32_t y = 0; y < view->Height; ++y) {
+        const uint8_t* src = view->Row(y);
         uint8_t* dst = image.Row(y);
-        if (bits == 1) {
+        if (view->Bits == 1) {
             std::memcpy(dst, src, (static_cast<size_t>(width) + 7) / 8);
-        } else if (bits == 24) {
+        } else if (view->Bits == 24) {
             std::memcpy(dst, src, static_cast<size_t>(width) * 3);
         } else {
             for (int32_t x = 0; x < width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
@@ -106,22 +103,40 @@ std::optional<TPixelImage> DecodePackedDib(const std::vector<uint8_t>& dib) {
     return image;
 }
 
+void TClipboard::SetDib(std::vector<uint8_t> dib) {
+    auto content = std::make_shared<const std::vector<uint8_t>>(std::move(dib));
+    std::lock_guard lock(mutex_);
+    content_ = std::move(content);
+}
+
+std::shared_ptr<const std::vector<uint8_t>> TClipboard::Dib() const {
+    std::lock_guard lock(mutex_);
+    return content_;
+}
+
+std::optional<std::vector<uint8_t>> TClipboard::GetDib() const {
+    auto content = Dib();
+    if (!content) return std::nullopt;
+    return *content;
+}
+
+void TClipboard::Empty() {
+    std::lock_guard lock(mutex_);
+    content_.reset();
+}
+
+TClipboard& ProcessClipboard() {
+    static TClipboard clipboard;
+    return clipboard;
+}
+
 namespace Clipboard {
 
-void SetDib(std::vector<uint8_t> dib) {
-    std::lock_guard lock(ClipboardMutex());
-    ClipboardContent() = std::move(dib);
-}
+void SetDib(std::vector<uint8_t> dib) { ProcessClipboard().SetDib(std::move(dib)); }
 
-std::optional<std::vector<uint8_t>> GetDib() {
-    std::lock_guard lock(ClipboardMutex());
-    return ClipboardContent();
-}
+std::optional<std::vector<uint8_t>> GetDib() { return ProcessClipboard().GetDib(); }
 
-void Empty() {
-    std::lock_guard lock(ClipboardMutex());
-    ClipboardContent().reset();
-}
+void Empty() { ProcessClipboard().Empty(); }
 
 } // namespace Clipboard
 

@@ -159,6 +159,13 @@ void TPixelImage::CreateAlpha() {
     fullyOpaque_ = true;
 }
 
+void TPixelImage::SetAlpha(TPixelImage plane, bool fullyOpaque) {
+    if (plane.kind_ != pk8g || plane.width_ != width_ || plane.height_ != height_)
+        throw std::invalid_argument("an alpha plane must be an 8-bit plane of the image's size");
+    alpha_ = std::make_unique<TPixelImage>(std::move(plane));
+    fullyOpaque_ = fullyOpaque;
+}
+
 bool TPixelImage::AlphaAllOpaque() const {
     if (!alpha_) return true;
     for (int32_t y = 0; y < height_; ++y) {

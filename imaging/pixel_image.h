@@ -89,6 +89,9 @@ public:
     // Creates a plane of the image's size holding 255 everywhere, marked fully opaque
     // (replacing any plane there was).
     void CreateAlpha();
+    // Makes `plane` the alpha plane, with the given mark. `plane` must be a pk8g image of the
+    // image's size (std::invalid_argument otherwise).
+    void SetAlpha(TPixelImage plane, bool fullyOpaque);
     void RemoveAlpha() { alpha_.reset(); fullyOpaque_ = false; }
     uint8_t AlphaAt(int32_t x, int32_t y) const {
         return alpha_ ? static_cast<const TPixelImage&>(*alpha_).Row(y)[x] : 255;

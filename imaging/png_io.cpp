@@ -6,6 +6,7 @@
 // libpng's structs) live in the callers, whose frames a longjmp never crosses: it lands in
 // PngGuarded(), which returns false.
 
+#include "imaging/pixel_runs.h"
 #include "imaging/quantizer.h"
 #include "imaging/size_limits.h"
 #include "imaging/two_level.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace imaging {
@@ -215,9 +217,19 @@ void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFilePa
         return;
     }
 
+    // Opaque 8-bit palette rows (what the converter's sources mostly are) are read as indices
+    // and looked up here, a table lookup per pixel instead of libpng's expansion and reordering.
+    const bool indexed = colorType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8 &&
+                         interlace == PNG_INTERLACE_NONE &&
+                         png_get_valid(png, info, PNG_INFO_tRNS) == 0;
     int passes = 1, channels = 0, outDepth = 0;
     size_t rowBytes = 0;
     auto prepare = [&] {
+        if (indexed) {
+            png_read_update_info(png, info);
+            rowBytes = png_get_rowbytes(png, info);
+            return;
+        }
         if (colorType == PNG_COLOR_TYPE_PALETTE && bitDepth >= 2) png_set_expand(png);
         if (colorType == PNG_COLOR_TYPE_GRAY && (bitDepth == 2 || bitDepth == 4))
             png_set_expand(png);
@@ -256,12 +268,14 @@ void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFilePa
     }
     params.PngInterlaced = interlace != PNG_INTERLACE_NONE;
 
-    // 1-bit files (whatever their colour type) are delivered as packed bits; everything else
-    // as 8-bit blue, green, red, with alpha as a fourth byte when there is one.
+    // 1-bit files (whatever their colour type) are delivered as packed bits; indexed rows as one
+    // byte per pixel; everything else as 8-bit blue, green, red, with alpha as a fourth byte when
+    // there is one.
     bool twoLevel = bitDepth == 1;
-    bool rowsAsExpected = twoLevel ? channels == 1 && outDepth == 1 && rowBytes == (width + 7) / 8
-                                   : outDepth == 8 && (channels == 3 || channels == 4) &&
-                                         rowBytes == width * channels;
+    bool rowsAsExpected = twoLevel  ? channels == 1 && outDepth == 1 && rowBytes == (width + 7) / 8
+                          : indexed ? rowBytes == width
+                                    : outDepth == 8 && (channels == 3 || channels == 4) &&
+                                          rowBytes == width * channels;
     if (!rowsAsExpected) {
         aborted = true;
         failure = {TIoFailure::Unsupported, "PNG row layout"};
@@ -279,6 +293,30 @@ void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFilePa
         failure = {TIoFailure::TooLarge, "not enough memory for the picture"};
         return;
     }
+    if (indexed) {
+        // Indices beyond the palette are black, as in libpng's own expansion (the end of the
+        // file then fails on them anyway).
+        std::array<ColourTriple, 256> colours{};
+        for (int i = 0; i < plteCount && i < 256; ++i)
+            colours[static_cast<size_t>(i)] = {plte[i].blue, plte[i].green, plte[i].red};
+        std::vector<uint8_t> indices(width);
+        for (png_uint_32 y = 0; y < height && !aborted; ++y) {
+            auto readRow = [&] { png_read_row(png, indices.data(), nullptr); };
+            if (!PngGuarded(png, readRow)) {
+                aborted = true;
+                break;
+            }
+            auto* row = reinterpret_cast<ColourTriple*>(image.Row(static_cast<int32_t>(y)));
+            for (png_uint_32 x = 0; x < width; ++x)
+                row[x] = colours[indices[x]];
+        }
+        if (!aborted) {
+            auto readEnd = [&] { png_read_end(png, nullptr); };
+            if (!PngGuarded(png, readEnd)) aborted = true;
+        }
+        return;
+    }
+
     TPixelImage& mask = *image.Alpha();
     bool withAlpha = channels == 4;
     if (withAlpha) image.SetFullyOpaque(false);
@@ -498,6 +536,8 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     png_color_16 background{};
     std::array<ColourTriple, 256> palette{};
     std::unique_ptr<TQuantizer> quantizer;
+    // Every pixel's index, when the reduction found them on its way (grey ramp, exact list).
+    TPixelImage indices;
 
     // SampleBits 2 to 8 count as given, other values (outside what the converter asks for) as 8.
     // A file without alpha takes the next depth of 2, 4 and 8 that holds them.
@@ -513,7 +553,7 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     case TPngMode::PaletteAlpha: {
         // Entry 0 is the transparent background; the reduced colours follow from entry 1.
         const int32_t n = std::min(1 << paletteBits, 255);
-        quantizer = std::make_unique<TQuantizer>(*source, n, palette.data());
+        quantizer = std::make_unique<TQuantizer>(*source, n, palette.data(), &indices);
         colorType = PNG_COLOR_TYPE_PALETTE;
         plteCount = n + 1;
         plte[0] = {back.Red, back.Green, back.Blue};
@@ -526,7 +566,7 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     case TPngMode::Palette: {
         bitDepth = paletteBits <= 2 ? 2 : paletteBits <= 4 ? 4 : 8;
         const int32_t n = 1 << bitDepth;
-        quantizer = std::make_unique<TQuantizer>(*source, n, palette.data());
+        quantizer = std::make_unique<TQuantizer>(*source, n, palette.data(), &indices);
         if (quantizer->IsGrey()) {
             mode = TPngMode::Grey;
             colorType = PNG_COLOR_TYPE_GRAY;
@@ -621,6 +661,13 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         case TPngMode::Grey:
         case TPngMode::Palette:
         case TPngMode::PaletteAlpha: {
+            if (!indices.Empty()) {
+                const uint8_t* index = std::as_const(indices).Row(y);
+                if (mode != TPngMode::PaletteAlpha) return const_cast<png_bytep>(index);
+                // Opaque pixels follow the transparent entry 0.
+                runs::IndexAfterTransparent(index, image.Alpha()->Row(y), width, out);
+                return out;
+            }
             if (sameAsBuilt(y)) return out;
             builtRow = y;
             const ColourTriple* pixels = reinterpret_cast<const ColourTriple*>(source->Row(y));

@@ -1,9 +1,11 @@
 // Palette reduction: grey ramp, exact colour list, NeuQuant and variance-based box splitting.
 #include "imaging/quantizer.h"
 
+#include "imaging/pixel_runs.h"
+
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -14,9 +16,7 @@ namespace imaging {
 
 namespace {
 
-uint32_t KeyOf(ColourTriple c) {
-    return uint32_t{c.Blue} | (uint32_t{c.Green} << 8) | (uint32_t{c.Red} << 16);
-}
+uint32_t KeyOf(ColourTriple c) { return runs::Key(c); }
 
 // Colour -> position in the exact list. The writers ask for every pixel of an image, so the
 // linear search of the list is replaced by an open-addressing table; it holds at most 257
@@ -53,37 +53,73 @@ private:
     std::array<int16_t, SlotCount> Values_{};
 };
 
-bool AllGrey(const TPixelImage& image) {
-    for (int32_t y = 0; y < image.Height(); ++y) {
-        const ColourTriple* row = &image.Pixel(0, y);
-        for (int32_t x = 0; x < image.Width(); ++x)
-            if (row[x].Red != row[x].Green || row[x].Green != row[x].Blue) return false;
-    }
-    return true;
+bool IsGreyKey(uint32_t key) {
+    return (key & 0xFF) == ((key >> 8) & 0xFF) && (key & 0xFF) == (key >> 16);
 }
 
-// Collects the distinct colours in order of first appearance (rows top to bottom). Returns
-// false as soon as a colour beyond `limit` turns up.
-bool CollectColours(const TPixelImage& image, int32_t limit, std::vector<ColourTriple>& colours,
-                    TColourIndexMap& map) {
-    uint32_t previous = 0xFFFFFFFFu;
-    const size_t rowBytes = static_cast<size_t>(image.Width()) * 3;
+enum class TScanResult { Grey, Exact, TooManyColours };
+
+// Runs shorter than this are followed pixel by pixel.
+constexpr int32_t ShortRun = 8;
+
+// The one pass that chooses between the grey ramp and the exact list: every pixel grey gives
+// the ramp (whatever the number of levels); otherwise the distinct colours, in order of first
+// appearance (rows top to bottom), are the exact list when there are at most `limit`. With
+// `indices`, each pixel's position in the list is written there on the way (only meaningful
+// for the exact result).
+//
+// A row equal to the one above (every row of a doubled picture has a twin), and a pixel equal
+// to its left neighbour, can change neither answer: they are not looked at again. Once the list
+// has overflowed, only the grey test goes on; once a colour is not grey either, the answer is
+// known.
+TScanResult ScanColours(const TPixelImage& image, int32_t limit,
+                        std::vector<ColourTriple>& colours, TColourIndexMap& map,
+                        TPixelImage* indices) {
+    bool grey = true;
+    bool overflow = false;
+    const int32_t width = image.Width();
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
     for (int32_t y = 0; y < image.Height(); ++y) {
         const ColourTriple* row = &image.Pixel(0, y);
-        // A row equal to the one above (every row of a doubled picture has a twin) brings no
-        // new colour.
-        if (y > 0 && std::memcmp(row, &image.Pixel(0, y - 1), rowBytes) == 0) continue;
-        for (int32_t x = 0; x < image.Width(); ++x) {
-            const uint32_t key = KeyOf(row[x]);
-            if (key == previous) continue;
-            previous = key;
-            if (map.Find(key) >= 0) continue;
-            if (static_cast<int32_t>(colours.size()) == limit) return false;
-            map.Insert(key, static_cast<int32_t>(colours.size()));
-            colours.push_back(row[x]);
+        uint8_t* out = indices && !overflow ? indices->Row(y) : nullptr;
+        if (y > 0 && std::memcmp(row, &image.Pixel(0, y - 1), rowBytes) == 0) {
+            if (out) std::memcpy(out, std::as_const(*indices).Row(y - 1), static_cast<size_t>(width));
+            continue;
+        }
+        // One colour at a time, with the run of pixels equal to it: a few pixels are compared
+        // one by one (textured pictures have short runs), a longer run a word at a time.
+        const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+        for (int32_t x = 0; x < width;) {
+            const uint32_t key = runs::KeyAt(bytes, x, width);
+            int32_t end = x + 1;
+            while (end < width && end < x + ShortRun && runs::KeyAt(bytes, end, width) == key)
+                ++end;
+            if (end == x + ShortRun) end = runs::RunEnd(row, end, width);
+            if (grey && !IsGreyKey(key)) {
+                grey = false;
+                if (overflow) return TScanResult::TooManyColours;
+            }
+            if (!overflow) {
+                int32_t index = map.Find(key);
+                if (index < 0 && static_cast<int32_t>(colours.size()) == limit) {
+                    overflow = true;
+                    out = nullptr;
+                    if (!grey) return TScanResult::TooManyColours;
+                } else if (index < 0) {
+                    index = static_cast<int32_t>(colours.size());
+                    map.Insert(key, index);
+                    colours.push_back(row[x]);
+                }
+                if (out && end - x < ShortRun)
+                    for (int32_t k = x; k < end; ++k) out[k] = static_cast<uint8_t>(index);
+                else if (out)
+                    std::memset(out + x, index, static_cast<size_t>(end - x));
+            }
+            x = end;
         }
     }
-    return true;
+    if (grey) return TScanResult::Grey;
+    return overflow ? TScanResult::TooManyColours : TScanResult::Exact;
 }
 
 // NeuQuant: a one-dimensional self-organising map of N neurons trained on a sample of the
@@ -466,29 +502,47 @@ struct TQuantizer::TState {
     TBoxSplit Boxes;
 };
 
-TQuantizer::TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette)
+TQuantizer::TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette,
+                       TPixelImage* indices)
     : n_(n), state_(std::make_unique<TState>()) {
     if (n < 1 || n > 256) throw std::invalid_argument("palette size must be 1 to 256");
     if (!image.Empty() && image.Kind() != pk24RGB)
         throw std::invalid_argument("palette reduction needs a 24-bit image");
 
-    if (AllGrey(image)) {
+    if (indices) *indices = TPixelImage::Uninitialized(image.Width(), image.Height(), pk8g);
+    switch (ScanColours(image, n, state_->Colours, state_->ColourMap, indices)) {
+    case TScanResult::Grey: {
         method_ = TMethod::Grey;
+        state_->Colours.clear();
+        std::array<uint8_t, 256> rampIndex{};
+        for (int32_t v = 0; v < 256; ++v)
+            rampIndex[static_cast<size_t>(v)] = static_cast<uint8_t>((v * n) / 256);
         if (palette)
             for (int32_t i = 0; i < n; ++i) {
                 const auto v = static_cast<uint8_t>((256 * i) / n);
                 palette[i] = ColourTriple{v, v, v};
             }
+        if (indices) {
+            for (int32_t y = 0; y < image.Height(); ++y) {
+                const ColourTriple* row = &image.Pixel(0, y);
+                uint8_t* out = indices->Row(y);
+                for (int32_t x = 0; x < image.Width(); ++x)
+                    out[x] = rampIndex[row[x].Red];
+            }
+        }
         return;
     }
-    if (CollectColours(image, n, state_->Colours, state_->ColourMap)) {
+    case TScanResult::Exact:
         method_ = TMethod::Exact;
         if (palette)
             for (size_t i = 0; i < state_->Colours.size(); ++i)
                 palette[i] = state_->Colours[i];
         return;
+    case TScanResult::TooManyColours:
+        break;
     }
     state_->Colours.clear();
+    if (indices) *indices = TPixelImage();
     if (n >= 128) {
         method_ = TMethod::NeuQuant;
         state_->Net.Build(image, n, palette);

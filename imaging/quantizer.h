@@ -23,7 +23,12 @@ public:
     // colours and box splitting only its boxes (fewer than N when the image occupies fewer
     // 5-bit cells); a null `palette` is allowed. N must be 1..256: another N, or a non-empty
     // image that is not 24-bit, throws std::invalid_argument.
-    TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette);
+    //
+    // With `indices`, the grey and exact methods also give every pixel's index (what ColorIndex
+    // answers for its colour) as a pk8g image of the image's size, found in the same pass that
+    // chooses the method; for the learning methods `indices` is left empty (0 x 0).
+    TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette,
+               TPixelImage* indices = nullptr);
     ~TQuantizer();
     TQuantizer(const TQuantizer&) = delete;
     TQuantizer& operator=(const TQuantizer&) = delete;

@@ -2,6 +2,7 @@
 // (area-weighted pieces, each valued by bilinear interpolation at its far corner). Both work
 // row by row; the results are exact to the arithmetic below, which the tests pin down.
 
+#include "imaging/pixel_runs.h"
 #include "imaging/size_limits.h"
 #include "imaging/workspace.h"
 
@@ -49,7 +50,29 @@ std::vector<TPiece> WalkPieces(int32_t sourceSize, int32_t targetSize, double g)
     return pieces;
 }
 
-void ResampleNone(const TPixelImage& src, TPixelImage& dst) {
+constexpr ColourTriple TransparentGrey{128, 128, 128};
+
+// One doubled 24-bit row: each source pixel twice. Pixels whose alpha in `alpha` (when given) is
+// 0 are written as TransparentGrey.
+void DoubleRow(const uint8_t* in, int32_t width, const uint8_t* alpha, uint8_t* out) {
+    if (width <= 0) return;
+    runs::DoublePixels(in, static_cast<size_t>(width), out);
+    if (!alpha) return;
+    ColourTriple* doubled = reinterpret_cast<ColourTriple*>(out);
+    int32_t x = 0;
+    // Eight alpha values at a time: most pictures are opaque over long stretches.
+    for (; x + 8 <= width; x += 8) {
+        if (!runs::HasZeroByte(runs::Load64(alpha + x))) continue;
+        for (int32_t k = x; k < x + 8; ++k)
+            if (alpha[k] == 0) doubled[2 * k] = doubled[2 * k + 1] = TransparentGrey;
+    }
+    for (; x < width; ++x)
+        if (alpha[x] == 0) doubled[2 * x] = doubled[2 * x + 1] = TransparentGrey;
+}
+
+// rfNone. With `transparent` (the source's alpha plane), pixels of alpha 0 come out as
+// TransparentGrey, as if the source had been painted first.
+void ResampleNone(const TPixelImage& src, TPixelImage& dst, const TPixelImage* transparent) {
     const int32_t w = src.Width(), h = src.Height();
     const int32_t w2 = dst.Width(), h2 = dst.Height();
     const double rx = static_cast<double>(w) / w2;
@@ -63,17 +86,25 @@ void ResampleNone(const TPixelImage& src, TPixelImage& dst) {
     for (int32_t j = 0; j < h2; ++j) {
         const int32_t sy = std::min(static_cast<int32_t>(j * ry), h - 1);
         if (sy == previousRow) {
-            std::memcpy(dst.Row(j), dst.Row(j - 1), dst.RowStride());
+            std::memcpy(dst.Row(j), std::as_const(dst).Row(j - 1), dst.RowStride());
             continue;
         }
         previousRow = sy;
         if (src.Kind() == pk24RGB) {
+            const uint8_t* alpha = nullptr;
+            if (transparent) {
+                alpha = transparent->Row(sy);
+                if (std::memchr(alpha, 0, static_cast<size_t>(w)) == nullptr) alpha = nullptr;
+            }
+            if (doubling) {
+                DoubleRow(src.Row(sy), w, alpha, dst.Row(j));
+                continue;
+            }
             const ColourTriple* in = reinterpret_cast<const ColourTriple*>(src.Row(sy));
             ColourTriple* out = reinterpret_cast<ColourTriple*>(dst.Row(j));
-            if (doubling) {
-                for (int32_t x = 0; x < w; ++x) out[2 * x] = out[2 * x + 1] = in[x];
-            } else {
-                for (int32_t i = 0; i < w2; ++i) out[i] = in[columns[static_cast<size_t>(i)]];
+            for (int32_t i = 0; i < w2; ++i) {
+                const int32_t sx = columns[static_cast<size_t>(i)];
+                out[i] = alpha && alpha[sx] == 0 ? TransparentGrey : in[sx];
             }
         } else if (src.Kind() == pk1g) {
             for (int32_t i = 0; i < w2; ++i)
@@ -81,7 +112,11 @@ void ResampleNone(const TPixelImage& src, TPixelImage& dst) {
         } else {
             const uint8_t* in = src.Row(sy);
             uint8_t* out = dst.Row(j);
-            for (int32_t i = 0; i < w2; ++i) out[i] = in[columns[static_cast<size_t>(i)]];
+            if (doubling) {
+                runs::DoubleBytes(in, static_cast<size_t>(w), out);
+            } else {
+                for (int32_t i = 0; i < w2; ++i) out[i] = in[columns[static_cast<size_t>(i)]];
+            }
         }
     }
 }
@@ -209,9 +244,14 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
     TPixelImage next = TPixelImage::Uninitialized(static_cast<int32_t>(w2),
                                                   static_cast<int32_t>(h2), img.Kind());
 
-    // Fully transparent pixels are painted grey first, in the source itself, so that their
-    // hidden colour never bleeds into the result.
-    if (img.HasAlpha() && img.Kind() == pk24RGB) {
+    // Fully transparent pixels are painted grey first, so that their hidden colour never bleeds
+    // into the result. rfNone copies each pixel as it is, so it gives the grey to the copies
+    // instead (the same result, without writing into the source, whose pixels the snapshot
+    // shares). rfBilinear blends neighbours: the source itself is painted.
+    const bool bilinear = filter != rfNone && img.Kind() == pk24RGB;
+    const TPixelImage* transparent =
+        img.HasAlpha() && img.Kind() == pk24RGB ? img.Alpha() : nullptr;
+    if (transparent && bilinear) {
         // Rows without a transparent pixel are left alone: the snapshot shares the pixels
         // until a row is really written.
         for (int32_t y = 0; y < h; ++y) {
@@ -219,28 +259,25 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
             if (std::memchr(a, 0, static_cast<size_t>(w)) == nullptr) continue;
             ColourTriple* row = reinterpret_cast<ColourTriple*>(img.Row(y));
             for (int32_t x = 0; x < w; ++x)
-                if (a[x] == 0) row[x] = ColourTriple{128, 128, 128};
+                if (a[x] == 0) row[x] = TransparentGrey;
         }
     }
 
-    const bool bilinear = filter != rfNone && img.Kind() == pk24RGB;
     if (bilinear)
         ResampleBilinear(img, next);
     else
-        ResampleNone(img, next);
+        ResampleNone(img, next, transparent);
 
     if (img.HasAlpha()) {
         TPixelImage plane = [&] {
             if (!bilinear) {
                 TPixelImage p = TPixelImage::Uninitialized(next.Width(), next.Height(), pk8g);
-                ResampleNone(*img.Alpha(), p);
+                ResampleNone(*img.Alpha(), p, nullptr);
                 return p;
             }
             return ResampleAlphaBilinear(*img.Alpha(), next.Width(), next.Height());
         }();
-        next.CreateAlpha();
-        *next.Alpha() = std::move(plane);
-        next.SetFullyOpaque(img.FullyOpaque());
+        next.SetAlpha(std::move(plane), img.FullyOpaque());
     }
     img = std::move(next);
     ws.Refresh();

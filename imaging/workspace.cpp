@@ -1,6 +1,7 @@
 #include "imaging/workspace.h"
 
 #include "imaging/clipboard.h"
+#include "imaging/pixel_runs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,7 +130,10 @@ void TWorkspace::Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TSelOp o
 
 TPixelImage TWorkspace::ExtractSelection() const {
     const TSelRect box = selBox_;
-    TPixelImage out = TPixelImage::Filled(box.Width(), box.Height(), image_.Kind(), background_);
+    // A rectangle covers every pixel of the box: nothing of the background would remain.
+    TPixelImage out =
+        selIsRect_ ? TPixelImage::Uninitialized(box.Width(), box.Height(), image_.Kind())
+                   : TPixelImage::Filled(box.Width(), box.Height(), image_.Kind(), background_);
     for (int32_t y = box.Top; y <= box.Bottom; ++y) {
         if (selIsRect_) {
             CopyRowPixels(image_, y, box.Left, out, y - box.Top, 0, box.Width());
@@ -152,29 +156,37 @@ TPixelImage TWorkspace::ExtractSelection() const {
 void TWorkspace::SelCopyToClip() {
     Refresh();
     if (selectionActive_)
-        Clipboard::SetDib(EncodePackedDib(ExtractSelection()));
+        UsedClipboard().SetDib(EncodePackedDib(ExtractSelection()));
     else
-        Clipboard::SetDib(EncodePackedDib(image_));
+        UsedClipboard().SetDib(EncodePackedDib(image_));
 }
 
 void TWorkspace::PointPasteFromClip(int32_t x, int32_t y) {
-    auto dib = Clipboard::GetDib();
+    const auto dib = UsedClipboard().Dib();
     if (!dib) return;
-    auto source = DecodePackedDib(*dib);
-    if (!source) return;
+    const auto view = ViewPackedDib(*dib);
+    if (!view) return;
     ownProc_->TakeSnapshot();
 
-    const TPixelImage& s = *source;
     const int64_t sx = x < 0 ? -int64_t{x} : 0;
     const int64_t sy = y < 0 ? -int64_t{y} : 0;
     const int64_t tx = std::max<int64_t>(x, 0);
     const int64_t ty = std::max<int64_t>(y, 0);
-    const int64_t copyW = std::min<int64_t>(s.Width() - sx, image_.Width() - tx);
-    const int64_t copyH = std::min<int64_t>(s.Height() - sy, image_.Height() - ty);
-    for (int64_t row = 0; row < copyH; ++row)
-        CopyRowPixels(s, static_cast<int32_t>(sy + row), static_cast<int32_t>(sx), image_,
-                      static_cast<int32_t>(ty + row), static_cast<int32_t>(tx),
-                      static_cast<int32_t>(std::max<int64_t>(copyW, 0)));
+    const int64_t copyW = std::min<int64_t>(view->Width - sx, image_.Width() - tx);
+    const int64_t copyH = std::min<int64_t>(view->Height - sy, image_.Height() - ty);
+    if (view->Bits == 24 && image_.Kind() == pk24RGB) {
+        // The DIB's rows are the engine's rows: straight from the clipboard into the image.
+        for (int64_t row = 0; row < copyH && copyW > 0; ++row)
+            std::memcpy(image_.Row(static_cast<int32_t>(ty + row)) + 3 * tx,
+                        view->Row(static_cast<int32_t>(sy + row)) + 3 * sx,
+                        3 * static_cast<size_t>(copyW));
+    } else {
+        const TPixelImage s = *DecodePackedDib(*dib);
+        for (int64_t row = 0; row < copyH; ++row)
+            CopyRowPixels(s, static_cast<int32_t>(sy + row), static_cast<int32_t>(sx), image_,
+                          static_cast<int32_t>(ty + row), static_cast<int32_t>(tx),
+                          static_cast<int32_t>(std::max<int64_t>(copyW, 0)));
+    }
     Refresh();
 }
 
@@ -331,18 +343,64 @@ void TWorkspaceProc::SetTransparentColors(ColourTriple minColour, ColourTriple m
     ws.Refresh();
     TPixelImage& img = ws.image_;
     if (img.Empty()) return;
-    if (!img.HasAlpha()) img.CreateAlpha();
     const auto value = static_cast<uint8_t>(alpha & 0xFF);
-    // With a selection only the selected pixels are considered; the converter always calls
-    // this without one.
-    const bool whole = !ws.selectionActive_;
-    const TSelRect box =
-        whole ? TSelRect{0, 0, img.Width() - 1, img.Height() - 1} : ws.selBox_;
     auto matches = [&](ColourTriple p) {
         return p.Red >= minColour.Red && p.Red <= maxColour.Red && p.Green >= minColour.Green &&
                p.Green <= maxColour.Green && p.Blue >= minColour.Blue &&
                p.Blue <= maxColour.Blue;
     };
+
+    if (!ws.selectionActive_ && img.Kind() == pk24RGB) {
+        // The whole image, as the converter calls it: the new plane is written in one pass
+        // from the old one (255 everywhere when there was none), working out its mark on the
+        // way. A plane that the snapshot shares is thus never copied only to change a few of
+        // its values.
+        const int32_t width = img.Width();
+        const TPixelImage* old = img.HasAlpha() ? img.Alpha() : nullptr;
+        TPixelImage plane = TPixelImage::Uninitialized(width, img.Height(), pk8g);
+        const bool oneColour = minColour == maxColour;
+        const uint32_t key = runs::Key(minColour);
+        uint8_t all = 255;
+        for (int32_t y = 0; y < img.Height(); ++y) {
+            const uint8_t* pixels = std::as_const(img).Row(y);
+            const uint8_t* in = old ? old->Row(y) : nullptr;
+            uint8_t* out = plane.Row(y);
+            int32_t x = 0;
+            if (oneColour) {
+                // Branch-free over all but the last pixel, whose four-byte load could read past
+                // the picture.
+                if (in)
+                    for (; x + 1 < width; ++x) {
+                        const uint8_t a = runs::KeyAt(pixels, x) == key ? value : in[x];
+                        out[x] = a;
+                        all &= a;
+                    }
+                else
+                    for (; x + 1 < width; ++x) {
+                        const uint8_t a = runs::KeyAt(pixels, x) == key ? value : uint8_t{255};
+                        out[x] = a;
+                        all &= a;
+                    }
+            }
+            const ColourTriple* row = reinterpret_cast<const ColourTriple*>(pixels);
+            for (; x < width; ++x) {
+                const uint8_t a = matches(row[x]) ? value : in ? in[x] : uint8_t{255};
+                out[x] = a;
+                all &= a;
+            }
+        }
+        const bool opaque = all == 255;
+        img.SetAlpha(std::move(plane), opaque);
+        ws.Refresh();
+        return;
+    }
+
+    if (!img.HasAlpha()) img.CreateAlpha();
+    // With a selection only the selected pixels are considered; the converter always calls
+    // this without one.
+    const bool whole = !ws.selectionActive_;
+    const TSelRect box =
+        whole ? TSelRect{0, 0, img.Width() - 1, img.Height() - 1} : ws.selBox_;
     for (int32_t y = box.Top; y <= box.Bottom; ++y) {
         uint8_t* a = img.Alpha()->Row(y);
         if (img.Kind() == pk24RGB) {

@@ -11,6 +11,7 @@
 // the same image and selection; each keeps its own undo snapshot. SelCopyToClip,
 // PointPasteFromClip, CropSel, Clear and Undo called on the workspace use its own processor.
 
+#include "imaging/clipboard.h"
 #include "imaging/colour.h"
 #include "imaging/pixel_image.h"
 
@@ -141,6 +142,11 @@ public:
     // corners included. x1 == x2 or y1 == y2 as passed: nothing changes.
     void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TSelOp op = selReplace);
 
+    // The clipboard that SelCopyToClip and PointPasteFromClip use: `clipboard` (which must
+    // outlive the workspace's use of it), or the process's clipboard when null (the default).
+    void UseClipboard(TClipboard* clipboard) { clipboard_ = clipboard; }
+    TClipboard& UsedClipboard() const { return clipboard_ ? *clipboard_ : ProcessClipboard(); }
+
     // Puts the selection (the whole image without one) on the private clipboard as a packed
     // DIB; colour only.
     void SelCopyToClip();
@@ -179,6 +185,7 @@ private:
     int32_t seenWidth_ = 0;
     int32_t seenHeight_ = 0;
     std::unique_ptr<TWorkspaceProc> ownProc_;
+    TClipboard* clipboard_ = nullptr;
 };
 
 } // namespace imaging

@@ -81,6 +81,8 @@ TConverter::TConverter(TConversionView& view)
     IE2.SelectionBase = imaging::sbBitmap;
     IE.EnableAlphaChannel = true;
     IE2.EnableAlphaChannel = true;
+    IE.UseClipboard(&Clipboard);
+    IE2.UseClipboard(&Clipboard);
 }
 
 void TConverter::UseExchangeFolder(const TExchangeFolder* folder) {

@@ -24,6 +24,7 @@
 #include "converter/core/run_settings.h"
 #include "converter/core/tool_runner.h"
 
+#include "imaging/clipboard.h"
 #include "imaging/workspace.h"
 #include "imaging/workspace_io.h"
 
@@ -48,6 +49,9 @@ public:
     TConversionView& View() { return view_; }
 
     // --- workspaces ---------------------------------------------------------------------------
+    // The clipboard of the two workspaces, this converter's alone: converters at work side by
+    // side never paste each other's pictures.
+    imaging::TClipboard Clipboard;
     imaging::TWorkspace IE;
     imaging::TWorkspace IE2;
     imaging::TWorkspaceIO IO;
