@@ -7,6 +7,7 @@
 #include "porteval_version.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -17,6 +18,9 @@ using conversion::Categories;
 using conversion::CategoryCount;
 
 namespace {
+
+// More jobs than this would only hold memory (each job has its own workspaces).
+constexpr long MaxJobs = 64;
 
 std::array<bool, CategoryCount> ParseCategories(const std::string& value) {
     std::array<bool, CategoryCount> ticked{};
@@ -120,6 +124,15 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
                                             text + "\"");
             options.ToolTimeLimit =
                 std::chrono::milliseconds(std::llround(std::max(seconds * 1000, 1.0)));
+        } else if (option == "--jobs") {
+            std::string text = takeValue();
+            char* end = nullptr;
+            errno = 0;
+            const long jobs = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > MaxJobs)
+                throw std::invalid_argument("option --jobs needs a whole number from 1 to " +
+                                            std::to_string(MaxJobs) + ", not \"" + text + "\"");
+            options.Jobs = static_cast<int32_t>(jobs);
         } else {
             throw std::invalid_argument("unknown option \"" + arguments[i] + "\"");
         }
@@ -138,7 +151,7 @@ std::string UsageText() {
         categories += (categories.empty() ? "" : ", ") + std::string(category.Name);
     return "Usage: porteval-cli --project DIR --target DIR [--filter none|super2xsai]\n"
            "                    [--categories all|LIST] [--24bit] [--no-correct-transparency]\n"
-           "                    [--tool PATH] [--tool-timeout SECONDS]\n"
+           "                    [--tool PATH] [--tool-timeout SECONDS] [--jobs N]\n"
            "       porteval-cli --help | --version\n"
            "\n"
            "Converts the resources of an RPG Maker 2000/2003 project into RPG Maker XP\n"
@@ -167,6 +180,8 @@ std::string UsageText() {
            "  --tool-timeout SECONDS\n"
            "                      the longest one pass of the tool may take (default: 60);\n"
            "                      past it the tool is ended and the run fails\n"
+           "  --jobs N            convert N files of a folder at once (default: one per\n"
+           "                      processor core); the outputs are the same as with 1\n"
            "  -h, --help          show this help\n"
            "  -v, --version       show the version\n"
            "\n"

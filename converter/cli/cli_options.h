@@ -5,6 +5,7 @@
 #include "converter/core/tool_runner.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ struct TCliOptions {
     std::filesystem::path ToolPath;
     // The longest one pass of the tool may take (--tool-timeout SECONDS).
     std::chrono::milliseconds ToolTimeLimit = conversion::DefaultToolTimeLimit;
+    // How many files of a folder are converted at once (--jobs N); 0: one per processor core.
+    int32_t Jobs = 0;
     bool Help = false;
     bool Version = false;
 };

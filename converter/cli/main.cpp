@@ -65,6 +65,7 @@ int Run(const porteval_cli::TCliOptions& options) {
     converter.Conv.TimeLimit = options.ToolTimeLimit;
     conversion::TDirectDispatcher dispatcher;
     conversion::TConversionWorker worker(converter, dispatcher, options.Settings);
+    worker.SetJobs(options.Jobs > 0 ? options.Jobs : conversion::DefaultJobCount());
 
     {
         RunningWorker.store(&worker);

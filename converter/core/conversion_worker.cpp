@@ -34,7 +34,12 @@ void TConversionWorker::Execute() {
             const std::string& folder = CurrentFolder();
             auto index = CategoryIndex(folder);
             if (!index) continue;
-            switch (Categories[*index].Group) {
+            const TCategoryGroup group = Categories[*index].Group;
+            if (jobCount_ > 1 && form_.Liste.Count() > 1) {
+                ConvertFolderWithJobs(group);
+                continue;
+            }
+            switch (group) {
             case TCategoryGroup::Charset:
                 ConvertFolderFiles(&TConversionWorker::SelectFile,
                                    &TConversionWorker::ConvertCharSetFile);
@@ -75,8 +80,9 @@ void TConversionWorker::Execute() {
             // Nothing more can be shown; Failure() still tells what happened.
         }
     }
-    // However the run ended (even when the last hand-over could not run), the exchange folder
-    // goes; no step runs any more, so nothing uses it.
+    // However the run ended (even when the last hand-over could not run), the exchange folders
+    // go; no step runs any more, so nothing uses them.
+    jobs_.reset();
     exchange_.reset();
 }
 
@@ -165,61 +171,123 @@ void TConversionWorker::SelectFile() {
     form_.ProgressStep();
 }
 
+void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group, int32_t filter,
+                                       const std::string& folderName,
+                                       const std::filesystem::path& file,
+                                       const std::string& entry) {
+    switch (group) {
+    case TCategoryGroup::Charset:
+        form.LoadSource(file);
+        form.ProgressStep();
+        form.BeginFile(entry);
+        form.ProgressStep();
+        form.Magnify(filter, TagCharset);
+        form.SeparateCharacters(filter, entry);
+        form.SaveResult(2, folderName, true);
+        break;
+    case TCategoryGroup::Chipset:
+        form.LoadSource(file);
+        form.BeginFile(entry);
+        form.Magnify(filter, TagChipset);
+        form.CreateAutoTiles(entry, filter);
+        if (filter == FilterNone) {
+            form.ReassembleChipsetPlain();
+        } else if (filter == FilterSuper2xSaI) {
+            form.ReassembleChipsetSuper2xSaI();
+            if (form.Settings.CorrectTransparency) form.CorrectAntialiasing(TagChipset, 2);
+            form.RedefineTransparency();
+        }
+        form.SaveResult(2, folderName, false);
+        break;
+    case TCategoryGroup::OthersWithoutTransp:
+    case TCategoryGroup::OthersWithTransp: {
+        const bool withTransp = group == TCategoryGroup::OthersWithTransp;
+        form.LoadSource(file);
+        form.ProgressStep();
+        form.BeginFile(entry);
+        form.View().SetStatusText(spFile, "Current " + folderName + " : " + form.BaseName);
+        form.View().SetStatusText(spActivity, "Conversion...");
+        form.View().RepaintStatusBar();
+        form.ProgressStep(5);
+        form.Magnify(filter, withTransp ? TagOthersWithTransp : TagOthersWithoutTransp);
+        if (filter == FilterSuper2xSaI) {
+            if (withTransp)
+                form.EnlargeOthersWithTransp();
+            else
+                form.EnlargeOthersWithoutTransp();
+        }
+        form.SaveResult(1, folderName, false);
+        break;
+    }
+    }
+}
+
 void TConversionWorker::ConvertCharSetFile() {
-    std::string entry = Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex)));
-    form_.LoadSource(form_.Liste.FileName());
-    form_.ProgressStep();
-    form_.BeginFile(entry);
-    form_.ProgressStep();
-    form_.Magnify(Filter, TagCharset);
-    form_.SeparateCharacters(Filter, entry);
-    form_.SaveResult(2, CurrentFolder(), true);
+    ConvertPicture(form_, TCategoryGroup::Charset, Filter, CurrentFolder(), form_.Liste.FileName(),
+                   Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
 }
 
 void TConversionWorker::ConvertChipSetFile() {
-    std::string entry = Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex)));
-    form_.LoadSource(form_.Liste.FileName());
-    form_.BeginFile(entry);
-    form_.Magnify(Filter, TagChipset);
-    form_.CreateAutoTiles(entry, Filter);
-    if (Filter == FilterNone) {
-        form_.ReassembleChipsetPlain();
-    } else if (Filter == FilterSuper2xSaI) {
-        form_.ReassembleChipsetSuper2xSaI();
-        if (form_.Settings.CorrectTransparency) form_.CorrectAntialiasing(TagChipset, 2);
-        form_.RedefineTransparency();
-    }
-    form_.SaveResult(2, CurrentFolder(), false);
+    ConvertPicture(form_, TCategoryGroup::Chipset, Filter, CurrentFolder(), form_.Liste.FileName(),
+                   Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
 }
 
-void TConversionWorker::ConvertOtherFile(std::string_view tag, bool withTransp) {
+void TConversionWorker::ConvertOtherFile(TCategoryGroup group) {
     form_.Liste.Select(static_cast<size_t>(FileIndex));
     currentFile_ = form_.Liste.FileName();
     form_.View().FileStarted(CurrentFolder(), currentFile_);
     form_.ProgressStep();
-    form_.LoadSource(form_.Liste.FileName());
-    form_.ProgressStep();
-    form_.BeginFile(Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
-    form_.View().SetStatusText(spFile, "Current " + CurrentFolder() + " : " + form_.BaseName);
-    form_.View().SetStatusText(spActivity, "Conversion...");
-    form_.View().RepaintStatusBar();
-    form_.ProgressStep(5);
-    form_.Magnify(Filter, tag);
-    if (Filter == FilterSuper2xSaI) {
-        if (withTransp)
-            form_.EnlargeOthersWithTransp();
-        else
-            form_.EnlargeOthersWithoutTransp();
-    }
-    form_.SaveResult(1, CurrentFolder(), false);
+    ConvertPicture(form_, group, Filter, CurrentFolder(), form_.Liste.FileName(),
+                   Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
 }
 
 void TConversionWorker::ConvertOtherFileWithoutTransp() {
-    ConvertOtherFile(TagOthersWithoutTransp, false);
+    ConvertOtherFile(TCategoryGroup::OthersWithoutTransp);
 }
 
 void TConversionWorker::ConvertOtherFileWithTransp() {
-    ConvertOtherFile(TagOthersWithTransp, true);
+    ConvertOtherFile(TCategoryGroup::OthersWithTransp);
+}
+
+void TConversionWorker::ConvertFolderWithJobs(TCategoryGroup group) {
+    const std::string folder = CurrentFolder();
+    std::vector<TJobFile> files;
+    dispatcher_.Dispatch([&] {
+        for (size_t i = 0; i < form_.Liste.Count(); ++i)
+            files.push_back({form_.Liste.Folder() / form_.Liste.Entry(i),
+                             Utf8FromPath(form_.Liste.Entry(i))});
+    });
+    if (!jobs_) jobs_ = std::make_unique<TConversionJobs>(jobCount_, form_.Settings, form_.Conv);
+    const int32_t filter = Filter;
+    const auto outcome = jobs_->Convert(
+        files,
+        [group, filter, &folder](TConverter& job, const TJobFile& file) {
+            job.ProgressStep(); // the file's selection
+            ConvertPicture(job, group, filter, folder, file.Path, file.Entry);
+        },
+        [&](size_t index) {
+            dispatcher_.Dispatch([&] {
+                form_.Liste.Select(index);
+                currentFile_ = files[index].Path;
+                form_.View().FileStarted(folder, currentFile_);
+                form_.View().SetStatusText(
+                    spFile, "Current " + folder + " : " + DropLastCharacters(files[index].Entry, 4));
+                form_.View().SetStatusText(spActivity, "Conversion...");
+                form_.View().RepaintStatusBar();
+            });
+        },
+        [&](size_t, int32_t units) {
+            // The file's units at once, when the whole file is done.
+            dispatcher_.Dispatch([&] {
+                form_.ProgressStep(units);
+                form_.CountFileDone();
+            });
+        });
+    if (outcome.Failure) {
+        currentFile_ = files[*outcome.FailedFile].Path;
+        std::rethrow_exception(outcome.Failure);
+    }
+    if (outcome.Interrupted) throw TRunInterrupted("The run was stopped");
 }
 
 void TConversionWorker::FinishRun() {

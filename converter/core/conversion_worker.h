@@ -17,14 +17,22 @@
 //
 // With the filter Super2xSaI the run owns a private exchange folder for the tool
 // (TExchangeFolder), made in PrepareRun and removed when the run ends, however it ends.
+//
+// With more than one job (SetJobs), the files of a folder are converted side by side by the
+// converters of TConversionJobs (each with its own exchange folder), and the run's converter
+// shows each file when it starts and when it is done (whole files on the meters); a failure is
+// that of the first failed file in list order, and no file starts after it. One job converts
+// the files one after the other, each step handed over as described above.
 
 #include "converter/core/categories.h"
+#include "converter/core/conversion_jobs.h"
 #include "converter/core/converter.h"
 #include "converter/core/errors.h"
 #include "converter/core/exchange_folder.h"
 #include "converter/core/run_settings.h"
 #include "converter/core/step_dispatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -57,6 +65,18 @@ public:
     // The failure that ended the run, if one did.
     const std::optional<TConversionFailure>& Failure() const { return failure_; }
 
+    // How many files of a folder may be converted at once (1 by default: one after the other).
+    // Set before Execute.
+    void SetJobs(int32_t count) { jobCount_ = std::max(count, 1); }
+    int32_t Jobs() const { return jobCount_; }
+
+    // The picture work of one file of a category group once it is selected: loads `file`
+    // (named `entry` in its folder `folderName`), converts it by the group's steps and saves
+    // the results through `form`, with the progress steps of those steps.
+    static void ConvertPicture(TConverter& form, TCategoryGroup group, int32_t filter,
+                               const std::string& folderName, const std::filesystem::path& file,
+                               const std::string& entry);
+
     // --- the steps (run on the converter's thread) -------------------------------------------
     void PrepareRun();
     void OpenNextFolder();
@@ -81,7 +101,9 @@ private:
     const std::string& CurrentFolder() const { return Folders[FolderIndex - 1]; }
     // Loops over the files of the open folder, handing over `steps` for each.
     template <typename... Steps> void ConvertFolderFiles(Steps... steps);
-    void ConvertOtherFile(std::string_view tag, bool withTransp);
+    // The files of the open folder on the jobs, side by side.
+    void ConvertFolderWithJobs(TCategoryGroup group);
+    void ConvertOtherFile(TCategoryGroup group);
     // After a failure or a stop inside a step: the view restored as FinishRun leaves it, then
     // the report of the failure, if any.
     void AbortRun();
@@ -97,6 +119,9 @@ private:
     std::optional<TConversionFailure> failure_;
     // The tool's exchange folder for this run (Super2xSaI only).
     std::unique_ptr<TExchangeFolder> exchange_;
+    int32_t jobCount_ = 1;
+    // The jobs, made for the first folder converted side by side.
+    std::unique_ptr<TConversionJobs> jobs_;
 };
 
 } // namespace conversion

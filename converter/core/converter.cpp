@@ -108,6 +108,13 @@ void TConverter::ProgressStep(int32_t units) {
     view_.SetApplicationTitle(std::to_string(PB2.Percent()) + "%" + std::string(TitleSuffix));
 }
 
+void TConverter::CountFileDone() {
+    ++FilesDone;
+    view_.SetTotalLabel("Total progress : " + std::to_string(FilesDone) + "/" + TotalFilesText +
+                        " files done");
+    view_.RepaintTotalLabel();
+}
+
 void TConverter::ShowStatus(TStatusPanel panel, const std::string& text) {
     view_.SetStatusText(panel, text);
     view_.RepaintStatusBar();
@@ -288,10 +295,7 @@ void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool
         SavePng(io, SavePath);
     }
     ProgressStep();
-    ++FilesDone;
-    view_.SetTotalLabel("Total progress : " + std::to_string(FilesDone) + "/" + TotalFilesText +
-                        " files done");
-    view_.RepaintTotalLabel();
+    CountFileDone();
     IE.Blank();
     IE2.Blank();
 }

@@ -121,6 +121,9 @@ public:
     // --- helpers of the steps -----------------------------------------------------------------
     // A progress step of `units`: both meters advance, the title shows PB2's percentage.
     void ProgressStep(int32_t units = 1);
+    // Counts one more file as done: FilesDone and the total label ("Total progress : 3/12 files
+    // done"), repainted at once.
+    void CountFileDone();
     // Sets a status panel and repaints the status bar.
     void ShowStatus(TStatusPanel panel, const std::string& text);
     // Loads a source picture into IE; throws when it cannot be opened or decoded (with the

@@ -42,6 +42,13 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 #ifndef _WIN32
 std::string ShellQuoted(const std::string& text) {
     std::string out = "'";
@@ -139,6 +146,8 @@ TEST_F(CliTest, BadCommandLinesGetTheUsage) {
         {{"--project", "p", "--target", "t", "--frobnicate"}, "unknown option"},
         {{"--project", "p", "--target", "t", "--24bit=yes"}, "takes no value"},
         {{"--project", "p", "--target"}, "needs a value"},
+        {{"--project", "p", "--target", "t", "--jobs", "0"}, "--jobs needs a whole number"},
+        {{"--project", "p", "--target", "t", "--jobs", "2x"}, "--jobs needs a whole number"},
     };
     for (const auto& [arguments, message] : cases) {
         auto outcome = Run(arguments);
@@ -154,7 +163,8 @@ TEST_F(CliTest, ConvertsTheChosenCategoriesInTableOrderWithPlainLines) {
     Picture("Backdrop", "Field.bmp");
     Picture("Title", "title.bmp"); // not chosen
     auto arguments = Folders();
-    arguments.insert(arguments.end(), {"--categories", "monster, BACKDROP", "--24bit"});
+    arguments.insert(arguments.end(),
+                     {"--categories", "monster, BACKDROP", "--24bit", "--jobs", "1"});
     auto outcome = Run(arguments);
     ASSERT_EQ(outcome.Status, 0) << outcome.Err;
     EXPECT_EQ(outcome.Out,
@@ -171,6 +181,41 @@ TEST_F(CliTest, ConvertsTheChosenCategoriesInTableOrderWithPlainLines) {
     io.LoadPngFile(target_ / "Monster" / "slime.png");
     EXPECT_EQ(ws.Image().Width(), 12);
     EXPECT_EQ(io.Params.SampleCount, 4); // 24 bits with the key colour transparent
+}
+
+TEST_F(CliTest, SeveralJobsShowEveryFileInOrderAndGiveTheSameOutputs) {
+    for (int i = 0; i < 6; ++i)
+        Picture("Backdrop", "b" + std::to_string(i) + ".bmp", 40 + i, 30);
+    Picture("Monster", "slime.png");
+    auto arguments = Folders();
+    arguments.insert(arguments.end(), {"--categories", "Backdrop,Monster", "--jobs", "1"});
+    ASSERT_EQ(Run(arguments).Status, 0);
+    const fs::path oneJob = root_ / "one";
+    fs::rename(target_, oneJob);
+    arguments.back() = "3";
+    auto outcome = Run(arguments);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+
+    // One line per file, in list order, the percentages never going back.
+    std::istringstream lines(outcome.Out);
+    std::vector<std::string> files;
+    int previous = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("files converted") != std::string::npos) {
+            EXPECT_EQ(line, "7 files converted into \"" + target_.string() + "\"");
+            continue;
+        }
+        const int percent = std::stoi(line.substr(0, 3));
+        EXPECT_GE(percent, previous) << line;
+        previous = percent;
+        files.push_back(line.substr(5));
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"Backdrop/b0.bmp", "Backdrop/b1.bmp",
+                                               "Backdrop/b2.bmp", "Backdrop/b3.bmp",
+                                               "Backdrop/b4.bmp", "Backdrop/b5.bmp",
+                                               "Monster/slime.png"}));
+    for (const char* name : {"Backdrop/b0.png", "Backdrop/b5.png", "Monster/slime.png"})
+        EXPECT_TRUE(ReadBytes(target_ / name) == ReadBytes(oneJob / name)) << name;
 }
 
 TEST_F(CliTest, FailuresNameTheFileAndTheReason) {

@@ -249,6 +249,7 @@ conversion::TRunSettings Settings(const TScratch& scratch, const std::vector<std
 std::optional<conversion::TConversionFailure>
 THarness::Run(const conversion::TRunSettings& settings) {
     conversion::TConversionWorker worker(Form, Dispatcher, settings);
+    worker.SetJobs(Jobs);
     worker.Execute();
     return worker.Failure();
 }

@@ -146,6 +146,8 @@ struct THarness {
     TRecordingView View;
     conversion::TConverter Form;
     THookDispatcher Dispatcher;
+    // The worker's jobs (TConversionWorker::SetJobs).
+    int32_t Jobs = 1;
     // Runs a whole conversion; returns the worker's failure, if any.
     std::optional<conversion::TConversionFailure> Run(const conversion::TRunSettings& settings);
 };
