@@ -315,7 +315,7 @@ void TForm1::BtnCommencerClick() {
     SB->SetPanelText(conversion::spFile, QStringLiteral("Ready"));
     runTarget_ = RepDest->Path();
     filesConverted_ = 0;
-    worker_ = new classeConv(*converter_, std::move(settings), this);
+    worker_ = new classeConv(*converter_, std::move(settings), Jobs, this);
     connect(worker_, &QThread::finished, this, &TForm1::WorkerEnded);
     worker_->start();
 }

@@ -87,6 +87,10 @@ public:
     // The window's choices as a run reads them.
     conversion::TRunSettings Snapshot() const;
 
+    // How many files of a folder a run converts at once: one per processor core. The meters,
+    // the label and the title then count whole files as they are done.
+    int32_t Jobs = conversion::DefaultJobCount();
+
     // The window's outer size (client size plus the design's frame).
     QSize OuterSize() const { return size() + DesignFrame; }
 

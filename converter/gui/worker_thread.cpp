@@ -10,8 +10,9 @@
 namespace porteval {
 
 classeConv::classeConv(conversion::TConverter& form, conversion::TRunSettings settings,
-                       QObject* parent)
+                       int32_t jobs, QObject* parent)
     : QThread(parent), worker_(form, *this, std::move(settings)) {
+    worker_.SetJobs(jobs);
     // The name a debugger shows for the thread (Linux shortens it to 15 bytes).
     setObjectName(QString::fromUtf8(conversion::WorkerThreadName.data(),
                                     static_cast<qsizetype>(conversion::WorkerThreadName.size())));

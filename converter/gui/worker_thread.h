@@ -1,8 +1,11 @@
 #pragma once
 // classeConv, the worker thread of a conversion run. Its body is the core's control flow
 // (conversion::TConversionWorker); every step is handed to the window's thread with a blocking
-// queued invocation and the worker waits for it, so the window, its widgets and the image
-// workspaces are only ever used by the window's thread. The window never waits on the worker.
+// queued invocation and the worker waits for it, so the window, its widgets and the window's
+// workspaces are only ever used by the window's thread. With several jobs, the files' picture
+// work runs on the jobs' own converters and threads, and the worker hands over to the window's
+// thread what each file shows when it starts and when it is done. The window never waits on the
+// worker.
 
 #include "converter/core/conversion_worker.h"
 #include "converter/core/converter.h"
@@ -21,8 +24,8 @@ class classeConv : public QThread, private conversion::TStepDispatcher {
     Q_OBJECT
 public:
     // Create it on the window's thread, which is where the steps run. `form` must outlive the
-    // thread.
-    classeConv(conversion::TConverter& form, conversion::TRunSettings settings,
+    // thread. `jobs`: how many files of a folder are converted at once.
+    classeConv(conversion::TConverter& form, conversion::TRunSettings settings, int32_t jobs = 1,
                QObject* parent = nullptr);
     ~classeConv() override;
 

@@ -182,6 +182,8 @@ TEST_F(RunTest, FailureIsReportedAndTheWindowIsUsableAgain) {
     WriteBytes(scratch.Project / "Backdrop" / "b.png", "this is not a picture");
     WritePicture(scratch.Project / "Backdrop" / "c.png", Picture(16, 16, 2));
     Tick({"Backdrop"});
+    // One file after the other, so that c is certain not to have started before b failed.
+    form->Jobs = 1;
 
     RunToTheEnd();
     ASSERT_EQ(messages.size(), 1u);
@@ -271,10 +273,12 @@ TEST_F(RunTest, StartWithoutUsableFoldersIsRefusedWithTheReason) {
 }
 
 TEST_F(RunTest, ClosingDuringARunStopsAfterTheCurrentFileThenCloses) {
-    const int files = 6;
+    // Pictures large enough that the jobs, which do not wait for the window, are still far from
+    // the last one when the close comes.
+    const int files = 8;
     for (int i = 0; i < files; ++i) {
         WritePicture(scratch.Project / "Backdrop" / ("p" + std::to_string(i) + ".png"),
-                     Picture(64, 48, i));
+                     Picture(640, 480, i));
     }
     Tick({"Backdrop"});
     form->show();
@@ -325,10 +329,10 @@ TEST_F(RunTest, ClosingTheWindowDuringASuper2xSaIRunRemovesTheExchangeFolder) {
     const fs::path tool =
         ProgramUnderTest().parent_path() / conversion::PathFromUtf8(conversion::ToolFileName);
     if (!fs::exists(tool)) GTEST_SKIP() << "no Super2xSaI tool beside porteval";
-    const int files = 6;
+    const int files = 8;
     for (int i = 0; i < files; ++i)
         WritePicture(scratch.Project / "Backdrop" / ("p" + std::to_string(i) + ".png"),
-                     Picture(64, 48, i));
+                     Picture(640, 480, i));
     form->Converter().Conv.ToolPath = tool;
     form->RGLissage->Item(1)->click();
     Tick({"Backdrop"});
@@ -351,7 +355,7 @@ TEST_F(RunTest, ClosingTheWindowDuringASuper2xSaIRunRemovesTheExchangeFolder) {
 
     form->BtnCommencer->click();
     ASSERT_TRUE(WaitUntil([&] { return finished && !form->isVisible(); }));
-    EXPECT_EQ(during, 1); // the run's own folder, under the temporary folder
+    EXPECT_GE(during, 1); // the run's own folder and the jobs', under the temporary folder
     EXPECT_EQ(exchangeFolders(), 0);
     EXPECT_TRUE(messages.empty()); // a stop, not a failure
     EXPECT_LT(FilesUnder(scratch.Target).size(), static_cast<size_t>(files));
