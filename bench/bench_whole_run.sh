@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Whole-run benchmark: converts generated projects with porteval-cli (filter None, every
-# category) and compares, in the same run on the same pictures, with two references:
+# category) with one job (--jobs 1) and with two (--jobs 2), and compares, in the same run on
+# the same pictures, with two references:
 #   - ImageMagick 6: mogrify -scale 200% -format png writing paletted PNG (PNG8), which only
 #     doubles the pictures (no cutting, no transparency);
 #   - the floor: zlib compress2 at level 5 of every picture's doubled index rows (bench-floor),
-#     what writing those PNG files cannot avoid.
-# Then the Super2xSaI run's cost per chip set (17 tool passes each).
+#     what writing those PNG files cannot avoid, on one thread.
+# The ratios to the floor: one job's cpu time to the floor's cpu time, and two jobs' wall time
+# to the floor's wall time (two jobs need two free cores: see `uptime`).
+# Then the Super2xSaI run's cost per chip set (17 tool passes each), with one job and two.
 #
 #   bench/bench_whole_run.sh [PICTURES...]      (default: 200 1000)
 #
 # Environment: PORTEVAL_BUILD_DIR (default build), BENCH_WORK_DIR (default
-# <build>/bench-whole-run), BENCH_REPEAT (default 3: each timing is the fastest of that many).
-# Times are wall-clock seconds; "cpu" is user + system time. Peak memory is the maximum
-# resident set size that /usr/bin/time reports.
+# <build>/bench-whole-run), BENCH_REPEAT (default 3: each time is the fastest of that many,
+# wall and cpu each on its own). Times are seconds; "cpu" is user + system time. Peak memory
+# is the maximum resident set size that /usr/bin/time reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -42,11 +45,11 @@ timing=$work/time.txt
 run_dir=$work/run # the converter's start-up folder: its exchange files go here
 mkdir -p "$run_dir"
 
-# best_of CMD...: runs CMD $repeat times (its output discarded); sets wall, cpu, peak_mb of
-# the fastest run.
+# best_of CMD...: runs CMD $repeat times (its output discarded); sets wall and cpu to the
+# fastest wall and cpu times seen (each on its own), and peak_mb to the largest peak.
 best_of() {
-    wall=""
-    local i w u s m
+    wall="" cpu="" peak_mb=0
+    local i w u s m c mb
     for ((i = 0; i < repeat; i++)); do
         [ -n "${before_each:-}" ] && eval "$before_each"
         /usr/bin/time -f '%e %U %S %M' -o "$timing" "$@" >/dev/null 2>"$work/stderr.txt" || {
@@ -55,18 +58,19 @@ best_of() {
             exit 1
         }
         read -r w u s m < <(tail -n 1 "$timing")
-        if [ -z "$wall" ] || awk -v a="$w" -v b="$wall" 'BEGIN { exit !(a < b) }'; then
-            wall=$w
-            cpu=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
-            peak_mb=$(awk -v m="$m" 'BEGIN { printf "%.0f", m / 1024 }')
-        fi
+        c=$(awk -v u="$u" -v s="$s" 'BEGIN { printf "%.2f", u + s }')
+        mb=$(awk -v m="$m" 'BEGIN { printf "%.0f", m / 1024 }')
+        if [ -z "$wall" ] || awk -v a="$w" -v b="$wall" 'BEGIN { exit !(a < b) }'; then wall=$w; fi
+        if [ -z "$cpu" ] || awk -v a="$c" -v b="$cpu" 'BEGIN { exit !(a < b) }'; then cpu=$c; fi
+        [ "$mb" -gt "$peak_mb" ] && peak_mb=$mb
     done
 }
 
 rate() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%.0f", (t > 0 ? n / t : 0) }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
-row_format='%9s | %7s %7s %7s %6s | %7s %7s %7s %6s | %7s %7s | %7s %7s | %7s %7s\n'
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+row_format='%9s | %6s %6s %4s | %6s %6s %4s | %6s %6s %4s | %6s %6s | %11s %12s\n'
 
+echo "load: $(uptime)"
 results=()
 for n in "${sizes[@]}"; do
     project=$work/project-$n
@@ -77,11 +81,12 @@ for n in "${sizes[@]}"; do
 
     target=$work/output-$n
     before_each="rm -rf '$target'"
-    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-        --target '$target' --filter none --categories all"
-    p_wall=$wall p_cpu=$cpu p_mb=$peak_mb
-    echo "porteval-cli: $p_wall s (cpu $p_cpu s), $(rate "$pictures" "$p_wall") pictures/s, peak $p_mb MB"
-
+    for jobs in 1 2; do
+        best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
+            --target '$target' --filter none --categories all --jobs $jobs"
+        eval "p${jobs}_wall=$wall p${jobs}_cpu=$cpu p${jobs}_mb=$peak_mb"
+        echo "porteval-cli --jobs $jobs: $wall s (cpu $cpu s), $(rate "$pictures" "$wall") pictures/s, peak $peak_mb MB"
+    done
     # mogrify writes its outputs into one folder: the copies are named after their category too.
     flat=$work/mogrify-in-$n
     rm -rf "$flat"
@@ -105,19 +110,20 @@ for n in "${sizes[@]}"; do
             w=$(echo "$line" | sed -n 's/^floor: [0-9]* pictures, \([0-9.]*\) s wall, \([0-9.]*\) s cpu.*/\1/p')
             c=$(echo "$line" | sed -n 's/^floor: [0-9]* pictures, \([0-9.]*\) s wall, \([0-9.]*\) s cpu.*/\2/p')
             if [ -z "$f_wall" ] || awk -v a="$w" -v b="$f_wall" 'BEGIN { exit !(a < b) }'; then
-                f_wall=$w f_cpu=$c
+                f_wall=$w
+            fi
+            if [ -z "$f_cpu" ] || awk -v a="$c" -v b="$f_cpu" 'BEGIN { exit !(a < b) }'; then
+                f_cpu=$c
             fi
         done
         echo "floor:        $f_wall s (cpu $f_cpu s), compression only"
     fi
     # shellcheck disable=SC2059
     results+=("$(printf "$row_format" "$pictures" \
-        "$p_wall" "$p_cpu" "$(rate "$pictures" "$p_wall")" "$p_mb" \
-        "$m_wall" "$m_cpu" "$(rate "$pictures" "$m_wall")" "$m_mb" \
-        "${f_wall:--}" "${f_cpu:--}" \
-        "$([ -n "$f_wall" ] && ratio "$p_wall" "$f_wall" || echo -)" \
-        "$([ -n "$f_cpu" ] && ratio "$p_cpu" "$f_cpu" || echo -)" \
-        "$(ratio "$m_wall" "$p_wall")" "$(ratio "$m_cpu" "$p_cpu")")")
+        "$p1_wall" "$p1_cpu" "$p1_mb" "$p2_wall" "$p2_cpu" "$p2_mb" \
+        "$m_wall" "$m_cpu" "$m_mb" "${f_wall:--}" "${f_cpu:--}" \
+        "$([ -n "$f_cpu" ] && ratio "$p1_cpu" "$f_cpu" || echo -)" \
+        "$([ -n "$f_wall" ] && ratio "$p2_wall" "$f_wall" || echo -)")")
 done
 
 # Super2xSaI: the chip sets of the first project, with and without the transparency correction.
@@ -127,30 +133,35 @@ if [ "$chipsets" -gt 0 ]; then
     echo "== Super2xSaI on $chipsets chip sets"
     target=$work/output-super2xsai
     before_each="rm -rf '$target'"
+    for jobs in 1 2; do
+        best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
+            --target '$target' --filter super2xsai --categories ChipSet --jobs $jobs"
+        eval "s${jobs}_wall=$wall s${jobs}_cpu=$cpu"
+        best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
+            --target '$target' --filter super2xsai --categories ChipSet \
+            --no-correct-transparency --jobs $jobs"
+        eval "s${jobs}_fast=$wall s${jobs}_fast_cpu=$cpu"
+    done
     best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-        --target '$target' --filter super2xsai --categories ChipSet"
-    s_wall=$wall s_cpu=$cpu
-    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-        --target '$target' --filter super2xsai --categories ChipSet --no-correct-transparency"
-    s_fast=$wall s_fast_cpu=$cpu
-    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-        --target '$target' --filter none --categories ChipSet"
+        --target '$target' --filter none --categories ChipSet --jobs 1"
     s_none=$wall s_none_cpu=$cpu
     before_each=""
 fi
 
 echo
 echo "Whole run, filter None, every category (fastest of $repeat; seconds; cpu = user + system):"
-printf '%9s | %-30s | %-30s | %-15s | %-15s | %-15s\n' "" "porteval-cli" "mogrify" "floor" \
-    "porteval/floor" "mogrify/porteval"
+printf '%9s | %-18s | %-18s | %-18s | %-13s | %-24s\n' "" "--jobs 1" "--jobs 2" "mogrify" \
+    "floor" "ratio to the floor"
 # shellcheck disable=SC2059
-printf "$row_format" pictures wall cpu pict/s MB wall cpu pict/s MB wall cpu wall cpu wall cpu
+printf "$row_format" pictures wall cpu MB wall cpu MB wall cpu MB wall cpu "jobs 1 cpu" "jobs 2 wall"
 for line in "${results[@]}"; do printf '%s\n' "$line"; done
 if [ "$chipsets" -gt 0 ]; then
     per() { awk -v t="$1" -v c="$2" -v n="$chipsets" 'BEGIN { printf "%.3f s (cpu %.3f s)", t / n, c / n }'; }
     echo
     echo "Chip sets: $chipsets; per chip set (Super2xSaI: 16 autotile passes + 1 tileset pass of the tool):"
-    echo "  filter None:                                    $(per "$s_none" "$s_none_cpu")"
-    echo "  filter Super2xSaI:                              $(per "$s_wall" "$s_cpu")"
-    echo "  filter Super2xSaI, no transparency correction:  $(per "$s_fast" "$s_fast_cpu")"
+    echo "  filter None, --jobs 1:                                    $(per "$s_none" "$s_none_cpu")"
+    echo "  filter Super2xSaI, --jobs 1:                              $(per "$s1_wall" "$s1_cpu")"
+    echo "  filter Super2xSaI, --jobs 2:                              $(per "$s2_wall" "$s2_cpu")"
+    echo "  filter Super2xSaI, no transparency correction, --jobs 1:  $(per "$s1_fast" "$s1_fast_cpu")"
+    echo "  filter Super2xSaI, no transparency correction, --jobs 2:  $(per "$s2_fast" "$s2_fast_cpu")"
 fi
