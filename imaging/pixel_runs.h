@@ -113,9 +113,29 @@ inline void DoublePixels(const uint8_t* in, size_t n, uint8_t* out) {
     }
 }
 
-// True when some byte of the word is 0.
-inline bool HasZeroByte(uint64_t v) {
-    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+// DoublePixels where alpha[i] is 0 gives `grey` (a key as Key gives it) for pixel i instead.
+inline void DoublePixelsOrGrey(const uint8_t* in, const uint8_t* alpha, size_t n, uint32_t grey,
+                               uint8_t* out) {
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // As DoublePixels, the choice made without a branch: transparent pixels come in long
+        // runs and short ones alike.
+        for (; i + 1 < n; ++i) {
+            uint32_t v;
+            std::memcpy(&v, in + 3 * i, 4);
+            const uint32_t transparent = 0u - static_cast<uint32_t>(alpha[i] == 0);
+            v = ((v & 0xFFFFFFu) & ~transparent) | (grey & transparent);
+            const uint64_t pair = uint64_t{v} | uint64_t{v} << 24;
+            std::memcpy(out + 6 * i, &pair, 8);
+        }
+    }
+    for (; i < n; ++i) {
+        const uint8_t greyBytes[3] = {static_cast<uint8_t>(grey), static_cast<uint8_t>(grey >> 8),
+                                      static_cast<uint8_t>(grey >> 16)};
+        const uint8_t* pixel = alpha[i] == 0 ? greyBytes : in + 3 * i;
+        std::memcpy(out + 6 * i, pixel, 3);
+        std::memcpy(out + 6 * i + 3, pixel, 3);
+    }
 }
 
 // out[x] = alpha[x] == 255 ? index[x] + 1 : 0 for x < n: the rows of a palette with a

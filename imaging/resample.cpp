@@ -56,18 +56,11 @@ constexpr ColourTriple TransparentGrey{128, 128, 128};
 // 0 are written as TransparentGrey.
 void DoubleRow(const uint8_t* in, int32_t width, const uint8_t* alpha, uint8_t* out) {
     if (width <= 0) return;
-    runs::DoublePixels(in, static_cast<size_t>(width), out);
-    if (!alpha) return;
-    ColourTriple* doubled = reinterpret_cast<ColourTriple*>(out);
-    int32_t x = 0;
-    // Eight alpha values at a time: most pictures are opaque over long stretches.
-    for (; x + 8 <= width; x += 8) {
-        if (!runs::HasZeroByte(runs::Load64(alpha + x))) continue;
-        for (int32_t k = x; k < x + 8; ++k)
-            if (alpha[k] == 0) doubled[2 * k] = doubled[2 * k + 1] = TransparentGrey;
-    }
-    for (; x < width; ++x)
-        if (alpha[x] == 0) doubled[2 * x] = doubled[2 * x + 1] = TransparentGrey;
+    if (alpha)
+        runs::DoublePixelsOrGrey(in, alpha, static_cast<size_t>(width),
+                                 runs::Key(TransparentGrey), out);
+    else
+        runs::DoublePixels(in, static_cast<size_t>(width), out);
 }
 
 // rfNone. With `transparent` (the source's alpha plane), pixels of alpha 0 come out as

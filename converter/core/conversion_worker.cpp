@@ -9,7 +9,25 @@
 #include <utility>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace conversion {
+
+namespace {
+
+// Files of one size follow each other, and each needs its pictures anew: the memory a file frees
+// is kept for the next one (glibc would otherwise give large blocks back to the system at once
+// and fault them in again, which costs about a tenth of a run with the filter None).
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
+} // namespace
 
 TConversionWorker::TConversionWorker(TConverter& form, TStepDispatcher& dispatcher,
                                      TRunSettings settings)
@@ -24,6 +42,7 @@ template <typename... Steps> void TConversionWorker::ConvertFolderFiles(Steps...
 }
 
 void TConversionWorker::Execute() {
+    KeepFreedMemory();
     try {
         dispatcher_.Dispatch([this] { PrepareRun(); });
         FolderIndex = 0;
