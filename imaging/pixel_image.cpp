@@ -1,5 +1,6 @@
 #include "imaging/pixel_image.h"
 
+#include "imaging/pixel_runs.h"
 #include "imaging/size_limits.h"
 
 #include <algorithm>
@@ -168,11 +169,9 @@ void TPixelImage::SetAlpha(TPixelImage plane, bool fullyOpaque) {
 
 bool TPixelImage::AlphaAllOpaque() const {
     if (!alpha_) return true;
-    for (int32_t y = 0; y < height_; ++y) {
-        const uint8_t* row = std::as_const(*alpha_).Row(y);
-        for (int32_t x = 0; x < width_; ++x)
-            if (row[x] != 255) return false;
-    }
+    for (int32_t y = 0; y < height_; ++y)
+        if (!runs::AllBytesAre(std::as_const(*alpha_).Row(y), static_cast<size_t>(width_), 255))
+            return false;
     return true;
 }
 

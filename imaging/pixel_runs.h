@@ -78,6 +78,17 @@ inline int32_t RunEnd(const ColourTriple* row, int32_t x, int32_t width) {
     return width;
 }
 
+// True when every byte of [p, p + n) is `value`.
+inline bool AllBytesAre(const uint8_t* p, size_t n, uint8_t value) {
+    const uint64_t pattern = 0x0101010101010101ull * value;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (Load64(p + i) != pattern) return false;
+    for (; i < n; ++i)
+        if (p[i] != value) return false;
+    return true;
+}
+
 // Each byte of `in` twice into `out` (2n bytes).
 inline void DoubleBytes(const uint8_t* in, size_t n, uint8_t* out) {
     size_t i = 0;

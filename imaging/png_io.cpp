@@ -358,20 +358,40 @@ void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFilePa
 
 // --- writing -------------------------------------------------------------------------------
 
+// libpng hands over a chunk in small pieces (its length, its data, its CRC; the PLTE entry by
+// entry, three bytes at a time): they are gathered here and reach the sink in blocks.
+constexpr size_t SinkBlockBytes = 64 * 1024;
+
 struct TPngSinkTarget {
     TByteSink* Sink;
     bool* Aborted;
+    std::vector<uint8_t> Pending;
+
+    // Writes what is gathered; sets *Aborted on a short write.
+    void Flush() {
+        bool written = false;
+        try {
+            written = Pending.empty() || Sink->Write(Pending.data(), Pending.size());
+        } catch (...) {
+        }
+        if (!written) *Aborted = true;
+        Pending.clear();
+    }
 };
 
 void WriteToSink(png_structp png, png_bytep data, size_t length) {
     auto* target = static_cast<TPngSinkTarget*>(png_get_io_ptr(png));
-    bool written = false;
+    // An exception must not unwind through libpng's C frames.
     try {
-        written = target->Sink->Write(data, length);
+        if (target->Pending.size() + length > SinkBlockBytes) target->Flush();
+        if (length >= SinkBlockBytes) {
+            if (!target->Sink->Write(data, length)) *target->Aborted = true;
+        } else {
+            target->Pending.insert(target->Pending.end(), data, data + length);
+        }
     } catch (...) {
-        // An exception must not unwind through libpng's C frames.
+        *target->Aborted = true;
     }
-    if (!written) *target->Aborted = true;
 }
 
 void FlushNothing(png_structp) {}
@@ -599,7 +619,8 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     const bool packed = bitDepth < 8 && mode != TPngMode::Grey1;
 
     bool failed = false;
-    TPngSinkTarget target{&sink, &IoAborted};
+    TPngSinkTarget target{&sink, &IoAborted, {}};
+    target.Pending.reserve(SinkBlockBytes);
     TPngWriteStructs structs;
     structs.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failed, OnPngError, OnPngWarning);
     if (!structs.Png) FailPngWrite(IoAborted);
@@ -705,6 +726,7 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     if (!IoAborted) {
         auto writeEnd = [&] { png_write_end(png, nullptr); };
         if (!PngGuarded(png, writeEnd)) FailPngWrite(IoAborted);
+        target.Flush();
     }
 }
 

@@ -263,12 +263,8 @@ void TWorkspaceProc::CropSel() {
                     out[x] = ws.IsSelected(sx, sy) ? src.AlphaAt(sx, sy) : 0;
                 }
             }
-            cropped.CreateAlpha();
-            *cropped.Alpha() = std::move(plane);
-            if (cropped.AlphaAllOpaque())
-                cropped.RemoveAlpha();
-            else
-                cropped.SetFullyOpaque(false);
+            cropped.SetAlpha(std::move(plane), false);
+            if (cropped.AlphaAllOpaque()) cropped.RemoveAlpha();
         }
         ws.image_ = std::move(cropped);
     }
