@@ -31,19 +31,22 @@ uint16_t Get16(const std::vector<uint8_t>& in, size_t at) {
 
 } // namespace
 
-std::vector<uint8_t> EncodePackedDib(const TPixelImage& image) {
-    const bool twoLevel = image.Kind() == pk1g;
-    const int bits = twoLevel ? 1 : 24;
-    const size_t rowBytes = static_cast<size_t>(*PaddedRowBytes(image.Width(), bits));
+namespace {
+
+// The DIB of width x height pixels of `bits` per pixel whose rows, top to bottom, are
+// copyBytes bytes from rowAt(y).
+template <class TRowAt>
+std::vector<uint8_t> PackDib(int32_t width, int32_t height, int bits, size_t copyBytes,
+                             TRowAt rowAt) {
+    const bool twoLevel = bits == 1;
+    const size_t rowBytes = static_cast<size_t>(*PaddedRowBytes(width, bits));
     const size_t paletteBytes = twoLevel ? 8 : 0;
-    const size_t copyBytes = twoLevel ? (static_cast<size_t>(image.Width()) + 7) / 8
-                                      : static_cast<size_t>(image.Width()) * 3;
     std::vector<uint8_t> dib(DibHeaderSize + paletteBytes);
     // The rows are appended, not written over zeros: each byte is written once.
-    dib.reserve(dib.size() + rowBytes * static_cast<size_t>(image.Height()));
+    dib.reserve(dib.size() + rowBytes * static_cast<size_t>(height));
     Put32(dib, 0, DibHeaderSize);
-    Put32(dib, 4, static_cast<uint32_t>(image.Width()));
-    Put32(dib, 8, static_cast<uint32_t>(image.Height()));
+    Put32(dib, 4, static_cast<uint32_t>(width));
+    Put32(dib, 8, static_cast<uint32_t>(height));
     Put16(dib, 12, 1);
     Put16(dib, 14, static_cast<uint16_t>(bits));
     // compression, image size, resolutions, colours used and important stay 0
@@ -51,13 +54,30 @@ std::vector<uint8_t> EncodePackedDib(const TPixelImage& image) {
         // colour table: black, white (blue, green, red, unused)
         std::memset(dib.data() + DibHeaderSize + 4, 0xFF, 3);
     }
-    for (int32_t y = image.Height() - 1; y >= 0; --y) {
+    for (int32_t y = height - 1; y >= 0; --y) {
         // The engine's rows are already laid out as DIB rows; only their order flips.
-        const uint8_t* row = image.Row(y);
+        const uint8_t* row = rowAt(y);
         dib.insert(dib.end(), row, row + copyBytes);
         dib.insert(dib.end(), rowBytes - copyBytes, uint8_t{0});
     }
     return dib;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodePackedDib(const TPixelImage& image) {
+    const bool twoLevel = image.Kind() == pk1g;
+    const size_t copyBytes = twoLevel ? (static_cast<size_t>(image.Width()) + 7) / 8
+                                      : static_cast<size_t>(image.Width()) * 3;
+    return PackDib(image.Width(), image.Height(), twoLevel ? 1 : 24, copyBytes,
+                   [&](int32_t y) { return image.Row(y); });
+}
+
+std::vector<uint8_t> EncodePackedDib(const TPixelImage& image, int32_t x, int32_t y, int32_t width,
+                                     int32_t height) {
+    return PackDib(width, height, 24, static_cast<size_t>(width) * 3, [&](int32_t row) {
+        return image.Row(y + row) + 3 * static_cast<size_t>(x);
+    });
 }
 
 std::optional<TDibView> ViewPackedDib(const std::vector<uint8_t>& dib) {

@@ -24,6 +24,10 @@ namespace imaging {
 
 // Packs an image (24-bit or two-level) into DIB bytes.
 std::vector<uint8_t> EncodePackedDib(const TPixelImage& image);
+// Packs the width x height pixels of a 24-bit image from (x, y), which must lie inside it, as
+// EncodePackedDib packs an image of them.
+std::vector<uint8_t> EncodePackedDib(const TPixelImage& image, int32_t x, int32_t y, int32_t width,
+                                     int32_t height);
 // Unpacks DIB bytes: 1-bit gives a two-level image, 24- and 32-bit a 24-bit image (positive
 // height: rows bottom to top). Nothing for anything else or for bytes that do not hold a
 // whole bitmap.

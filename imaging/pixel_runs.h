@@ -78,6 +78,17 @@ inline int32_t RunEnd(const ColourTriple* row, int32_t x, int32_t width) {
     return width;
 }
 
+// The n bytes from p take `value`; `room` (n or more) bytes from p may be written over, which
+// lets a short fill be one eight-byte store.
+inline void FillBytes(uint8_t* p, size_t n, size_t room, uint8_t value) {
+    if (n <= 8 && room >= 8) {
+        const uint64_t pattern = 0x0101010101010101ull * value;
+        std::memcpy(p, &pattern, 8);
+    } else {
+        std::memset(p, value, n);
+    }
+}
+
 // True when every byte of [p, p + n) is `value`.
 inline bool AllBytesAre(const uint8_t* p, size_t n, uint8_t value) {
     const uint64_t pattern = 0x0101010101010101ull * value;

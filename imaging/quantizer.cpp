@@ -59,8 +59,6 @@ bool IsGreyKey(uint32_t key) {
 
 enum class TScanResult { Grey, Exact, TooManyColours };
 
-// Runs shorter than this are followed pixel by pixel.
-constexpr int32_t ShortRun = 8;
 
 // The one pass that chooses between the grey ramp and the exact list: every pixel grey gives
 // the ramp (whatever the number of levels); otherwise the distinct colours, in order of first
@@ -86,15 +84,10 @@ TScanResult ScanColours(const TPixelImage& image, int32_t limit,
             if (out) std::memcpy(out, std::as_const(*indices).Row(y - 1), static_cast<size_t>(width));
             continue;
         }
-        // One colour at a time, with the run of pixels equal to it: a few pixels are compared
-        // one by one (textured pictures have short runs), a longer run a word at a time.
-        const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+        // One colour at a time, with the run of pixels equal to it.
         for (int32_t x = 0; x < width;) {
-            const uint32_t key = runs::KeyAt(bytes, x, width);
-            int32_t end = x + 1;
-            while (end < width && end < x + ShortRun && runs::KeyAt(bytes, end, width) == key)
-                ++end;
-            if (end == x + ShortRun) end = runs::RunEnd(row, end, width);
+            const int32_t end = runs::RunEnd(row, x + 1, width);
+            const uint32_t key = KeyOf(row[x]);
             if (grey && !IsGreyKey(key)) {
                 grey = false;
                 if (overflow) return TScanResult::TooManyColours;
@@ -110,10 +103,9 @@ TScanResult ScanColours(const TPixelImage& image, int32_t limit,
                     map.Insert(key, index);
                     colours.push_back(row[x]);
                 }
-                if (out && end - x < ShortRun)
-                    for (int32_t k = x; k < end; ++k) out[k] = static_cast<uint8_t>(index);
-                else if (out)
-                    std::memset(out + x, index, static_cast<size_t>(end - x));
+                if (out)
+                    runs::FillBytes(out + x, static_cast<size_t>(end - x),
+                                    static_cast<size_t>(width - x), static_cast<uint8_t>(index));
             }
             x = end;
         }

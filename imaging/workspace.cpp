@@ -155,10 +155,14 @@ TPixelImage TWorkspace::ExtractSelection() const {
 
 void TWorkspace::SelCopyToClip() {
     Refresh();
-    if (selectionActive_)
-        UsedClipboard().SetDib(EncodePackedDib(ExtractSelection()));
-    else
+    if (!selectionActive_)
         UsedClipboard().SetDib(EncodePackedDib(image_));
+    else if (selIsRect_ && image_.Kind() == pk24RGB)
+        // A rectangle goes straight from the image into the DIB.
+        UsedClipboard().SetDib(EncodePackedDib(std::as_const(image_), selBox_.Left, selBox_.Top,
+                                               selBox_.Width(), selBox_.Height()));
+    else
+        UsedClipboard().SetDib(EncodePackedDib(ExtractSelection()));
 }
 
 void TWorkspace::PointPasteFromClip(int32_t x, int32_t y) {
