@@ -196,6 +196,58 @@ TEST(QuantizerExact, ColorIndexMatchesLinearSearch) {
     }
 }
 
+TEST(QuantizerIndices, EveryPixelGetsWhatColorIndexGives) {
+    // Pictures of every method, doubled (every row and pixel twice) and not, at widths that end
+    // runs inside and at the end of the row scan's blocks.
+    struct TCase {
+        const char* What;
+        int32_t N;
+        TMethod Method;
+        std::function<ColourTriple(int32_t, int32_t)> ColourAt;
+    };
+    const std::vector<ColourTriple> forty = DistinctColours(40);
+    const std::vector<ColourTriple> many = DistinctColours(300);
+    const TCase cases[] = {
+        {"grey levels", 256, TMethod::Grey,
+         [](int32_t x, int32_t y) { return Grey(static_cast<uint8_t>((x / 3 + y) * 9)); }},
+        {"grey, more levels than entries", 16, TMethod::Grey,
+         [](int32_t x, int32_t y) { return Grey(static_cast<uint8_t>(x * 7 + y)); }},
+        {"forty colours in runs", 255, TMethod::Exact,
+         [&](int32_t x, int32_t y) { return forty[static_cast<size_t>((x / 5 + y * 3) % 40)]; }},
+        {"doubled", 256, TMethod::Exact,
+         [&](int32_t x, int32_t y) { return forty[static_cast<size_t>((x / 2 * 7 + y / 2) % 40)]; }},
+        {"one colour", 1, TMethod::Exact, [&](int32_t, int32_t) { return forty[3]; }},
+        {"too many", 256, TMethod::NeuQuant,
+         [&](int32_t x, int32_t y) { return many[static_cast<size_t>((x + y * 37) % 300)]; }},
+    };
+    for (const auto& c : cases) {
+        for (const int32_t width : {1, 5, 6, 17, 33, 64}) {
+            SCOPED_TRACE(testing::Message() << c.What << ", width " << width);
+            const TPixelImage image = MakeImage(width, 9, c.ColourAt);
+            std::vector<ColourTriple> palette(256), alone(256);
+            TPixelImage indices;
+            TQuantizer q(image, c.N, palette.data(), &indices);
+            // The index plane changes nothing else.
+            TQuantizer plain(image, c.N, alone.data());
+            EXPECT_EQ(q.Method(), plain.Method());
+            EXPECT_EQ(palette, alone);
+            if (width == 64) {
+                EXPECT_EQ(q.Method(), c.Method); // narrower ones may hold fewer colours
+            }
+            if (q.Method() != TMethod::Grey && q.Method() != TMethod::Exact) {
+                EXPECT_TRUE(indices.Empty());
+                continue;
+            }
+            ASSERT_EQ(indices.Width(), width);
+            ASSERT_EQ(indices.Height(), 9);
+            ASSERT_EQ(indices.Kind(), pk8g);
+            for (int32_t y = 0; y < image.Height(); ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    ASSERT_EQ(indices.Row(y)[x], q.ColorIndex(image.Pixel(x, y))) << x << "," << y;
+        }
+    }
+}
+
 TEST(QuantizerNeuQuant, SamplingFactor) {
     const std::pair<int64_t, int32_t> cases[] = {
         {0, 1},          {1999, 1},       {2000, 2},       {10000, 3}, {96 * 128, 3},

@@ -107,6 +107,25 @@ TEST(Resample, AlphaRowsAndTransparentGrey) {
     EXPECT_EQ(none.Pixel(1, 1), (ColourTriple{128, 128, 128}));  // the transparent pixel
     EXPECT_FALSE(none.FullyOpaque());
 
+    // Transparent pixels anywhere in a wider row, the source itself left as it was.
+    TWorkspace wide;
+    wide.Image() = Grey(11, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                20, 21, 22});
+    wide.Image().CreateAlpha();
+    for (int32_t x : {0, 5, 10})
+        wide.Image().Alpha()->Row(1)[x] = 0;
+    wide.Image().SetFullyOpaque(false);
+    const TPixelImage before = wide.Image();
+    TWorkspaceProc proc(&wide);
+    proc.Resample(22, 4, rfNone);
+    for (int32_t x = 0; x < 22; ++x) {
+        const bool transparent = x / 2 == 0 || x / 2 == 5 || x / 2 == 10;
+        EXPECT_EQ(wide.Image().Pixel(x, 0).Red, before.Pixel(x / 2, 0).Red) << x;
+        EXPECT_EQ(wide.Image().Pixel(x, 3).Red, transparent ? 128 : before.Pixel(x / 2, 1).Red)
+            << x;
+    }
+    EXPECT_TRUE(SamePixels(*proc.Snapshot(), before));
+
     TPixelImage bil = Doubled(img, rfBilinear);
     EXPECT_EQ(AlphaOf(bil), (std::vector<int>{0, 127, 255, 255, 0, 127, 255, 255}));
 

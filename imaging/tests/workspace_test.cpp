@@ -197,6 +197,40 @@ TEST(Workspace, ClipboardHoldsPackedDibBytes) {
     EXPECT_FALSE(untouched.OwnProc().HasSnapshot());
 }
 
+TEST(Workspace, WorkspacesWithClipboardsOfTheirOwnPasteTheirOwnCopies) {
+    TClipboard first, second;
+    TWorkspace a(4, 3, 0x0000FF), b(4, 3, 0x00FF00), target(4, 3, 0);
+    a.UseClipboard(&first);
+    b.UseClipboard(&second);
+    a.SelCopyToClip();
+    b.SelCopyToClip();
+    target.UseClipboard(&first);
+    target.PointPasteFromClip(0, 0);
+    EXPECT_EQ(target.RawBitmap().GetPixel(3, 2), 0x0000FFu);
+    target.UseClipboard(&second);
+    target.PointPasteFromClip(2, 0);
+    EXPECT_EQ(target.RawBitmap().GetPixel(1, 2), 0x0000FFu);
+    EXPECT_EQ(target.RawBitmap().GetPixel(2, 2), 0x00FF00u);
+    // Neither copy reached the process's clipboard.
+    Clipboard::Empty();
+    a.UseClipboard(nullptr);
+    a.SelCopyToClip();
+    ASSERT_TRUE(Clipboard::GetDib());
+    EXPECT_EQ(second.GetDib(), EncodePackedDib(b.Image()));
+
+    // A rectangle of a selection goes to the clipboard as the same bytes as its crop.
+    TWorkspace painted(9, 5);
+    Paint(painted.Image());
+    painted.UseClipboard(&first);
+    painted.Select(2, 1, 7, 4);
+    painted.SelCopyToClip();
+    TPixelImage crop(6, 4); // both corners included
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            crop.Pixel(x, y) = painted.Image().Pixel(2 + x, 1 + y);
+    EXPECT_EQ(first.GetDib(), EncodePackedDib(crop));
+}
+
 TEST(Workspace, ImageResizeAnchoredTopLeft) {
     TWorkspace one(1, 1, RGBColour(5, 6, 7));
     one.SetBackground(RGBColour(84, 138, 150));
@@ -327,6 +361,26 @@ TEST(ColourOperations, SetTransparentColors) {
     // min above max in one channel matches nothing.
     ip.SetTransparentColors(ColourTriple{0, 0, 9}, ColourTriple{255, 255, 0}, 0);
     EXPECT_EQ(ws.Image().AlphaAt(0, 0), 255);
+
+    // Partial alpha values stay, and keep the mark clear even when nothing matches; a plane of
+    // 255 keeps it set. The key colour at the end of a row, where the scan reads no further.
+    TWorkspace partial(5, 2);
+    Paint(partial.Image());
+    TWorkspaceProc pp(&partial);
+    partial.Image().CreateAlpha();
+    partial.Image().Alpha()->Row(0)[2] = 128;
+    partial.Image().SetFullyOpaque(false);
+    pp.SetTransparentColors(absent, absent, 0);
+    EXPECT_EQ(partial.Image().AlphaAt(2, 0), 128);
+    EXPECT_FALSE(partial.Image().FullyOpaque());
+    const ColourTriple last = ToTriple(Painted(4, 1));
+    pp.SetTransparentColors(last, last, 0);
+    EXPECT_EQ(partial.Image().AlphaAt(4, 1), 0);
+    EXPECT_EQ(partial.Image().AlphaAt(3, 1), 255);
+    EXPECT_EQ(partial.Image().AlphaAt(2, 0), 128);
+    // The snapshot keeps the plane as it was.
+    ASSERT_TRUE(pp.Snapshot()->HasAlpha());
+    EXPECT_EQ(pp.Snapshot()->AlphaAt(4, 1), 255);
 }
 
 TEST(PixelImage, CopiesShareStorageUntilOneIsWritten) {
