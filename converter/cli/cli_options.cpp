@@ -187,8 +187,8 @@ std::string UsageText() {
            "\n"
            "Exit status: 0 when everything was converted, 1 when the conversion failed (the\n"
            "message names the file and the reason), 2 for a bad command line, 130 when\n"
-           "interrupted (Ctrl+C, SIGTERM or SIGHUP: the run stops after the file in progress,\n"
-           "or at once while the tool runs; the tool's exchange folder is removed).\n";
+           "interrupted (Ctrl+C, SIGTERM or SIGHUP: the run stops after the files in progress,\n"
+           "or at once while the tool runs; the tool's exchange folders are removed).\n";
 }
 
 std::string VersionText() {
