@@ -32,6 +32,15 @@ std::string Bytes(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The working folders of the tool passes that the fake tool logged.
+std::set<std::string> ExchangeFoldersIn(const fs::path& log) {
+    std::ifstream in(log);
+    std::set<std::string> folders;
+    for (std::string line; std::getline(in, line);)
+        folders.insert(line.substr(line.find(" | ") + 3));
+    return folders;
+}
+
 // A project with several files in each kind of category.
 void WriteProject(const TScratch& scratch) {
     for (int i = 0; i < 4; ++i)
@@ -91,10 +100,7 @@ TEST(Jobs, GiveTheOutputsAndCountsOfOneJob) {
 
         if (filter == FilterSuper2xSaI) {
             // Several exchange folders at once, each a job's own, all removed at the end.
-            std::ifstream in(log);
-            std::set<std::string> folders;
-            for (std::string line; std::getline(in, line);)
-                folders.insert(line.substr(line.find(" | ") + 3));
+            const auto folders = ExchangeFoldersIn(log);
             EXPECT_GE(folders.size(), 2u);
             for (const auto& folder : folders)
                 EXPECT_FALSE(fs::exists(folder)) << folder;
@@ -158,10 +164,7 @@ TEST(Jobs, AStopEndsTheToolOfEveryJob) {
     EXPECT_FALSE(worker.Failure()) << worker.Failure()->Message();
     EXPECT_EQ(run.View.Files, (std::vector<std::string>{"Backdrop/a.bmp", "Backdrop/b.bmp"}));
     EXPECT_FALSE(fs::exists(scratch.Target / "Backdrop"));
-    std::ifstream in(log);
-    std::set<std::string> folders;
-    for (std::string line; std::getline(in, line);)
-        folders.insert(line.substr(line.find(" | ") + 3));
+    const auto folders = ExchangeFoldersIn(log);
     EXPECT_EQ(folders.size(), 2u);
     for (const auto& folder : folders)
         EXPECT_FALSE(fs::exists(folder)) << folder;
