@@ -51,7 +51,7 @@ best_of() {
     wall="" cpu="" peak_mb=0
     local i w u s m c mb
     for ((i = 0; i < repeat; i++)); do
-        [ -n "${before_each:-}" ] && eval "$before_each"
+        if [ -n "${before_each:-}" ]; then eval "$before_each"; fi
         /usr/bin/time -f '%e %U %S %M' -o "$timing" "$@" >/dev/null 2>"$work/stderr.txt" || {
             echo "failed: $*" >&2
             cat "$work/stderr.txt" >&2
@@ -62,7 +62,7 @@ best_of() {
         mb=$(awk -v m="$m" 'BEGIN { printf "%.0f", m / 1024 }')
         if [ -z "$wall" ] || awk -v a="$w" -v b="$wall" 'BEGIN { exit !(a < b) }'; then wall=$w; fi
         if [ -z "$cpu" ] || awk -v a="$c" -v b="$cpu" 'BEGIN { exit !(a < b) }'; then cpu=$c; fi
-        [ "$mb" -gt "$peak_mb" ] && peak_mb=$mb
+        if [ "$mb" -gt "$peak_mb" ]; then peak_mb=$mb; fi
     done
 }
 
