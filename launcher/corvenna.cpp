@@ -1,8 +1,8 @@
 #include "corvenna.h"
 
-#include "discovery.h"
 #include "glyphs.h"
 #include "window_common/face_family.h"
+#include "xp_projects/discovery.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base_location.h"
 #include "launch_command.h"
+#include "xp_projects/base_location.h"
 
 #include <QListWidget>
 #include <QString>

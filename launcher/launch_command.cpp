@@ -1,7 +1,7 @@
 #include "launch_command.h"
 
-#include "discovery.h"
-#include "user_reg.h"
+#include "xp_projects/discovery.h"
+#include "xp_projects/user_reg.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-#include "base_location.h"
 #include "corvenna.h"
+#include "xp_projects/base_location.h"
 
 #include "porteval_version.h"
 

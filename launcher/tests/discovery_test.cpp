@@ -1,7 +1,7 @@
-#include "base_location.h"
-#include "discovery.h"
 #include "launch_command.h"
 #include "test_support.h"
+#include "xp_projects/base_location.h"
+#include "xp_projects/discovery.h"
 
 #include <QDir>
 #include <QFileInfo>

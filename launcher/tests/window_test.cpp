@@ -1,6 +1,6 @@
 #include "corvenna.h"
-#include "discovery.h"
 #include "test_support.h"
+#include "xp_projects/discovery.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "user_reg.h"
+#include "xp_projects/user_reg.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "test_support.h"
-#include "wine_path.h"
+#include "xp_projects/wine_path.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "discovery.h"
+#include "xp_projects/discovery.h"
 
-#include "wine_path.h"
+#include "xp_projects/wine_path.h"
 
 #include <QDir>
 #include <QFileInfo>

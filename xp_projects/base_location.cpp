@@ -1,7 +1,7 @@
-#include "base_location.h"
+#include "xp_projects/base_location.h"
 
-#include "user_reg.h"
-#include "wine_path.h"
+#include "xp_projects/user_reg.h"
+#include "xp_projects/wine_path.h"
 
 #include <QFile>
 #include <QFileInfo>

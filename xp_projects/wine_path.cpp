@@ -1,4 +1,4 @@
-#include "wine_path.h"
+#include "xp_projects/wine_path.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base_location.h"
+#include "xp_projects/base_location.h"
 
 #include <QString>
 #include <QStringList>
