@@ -57,7 +57,7 @@ std::array<bool, CategoryCount> ParseCategories(const std::string& value) {
 
 TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     TCliOptions options;
-    bool haveProject = false, haveTarget = false;
+    bool haveProject = false, haveTarget = false, haveXpProject = false, overwrite = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string option = arguments[i];
         std::string value;
@@ -92,6 +92,13 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (option == "--target") {
             options.Settings.TargetFolder = conversion::PathFromUtf8(takeValue());
             haveTarget = true;
+        } else if (option == "--xp-project") {
+            options.Settings.TargetFolder = conversion::PathFromUtf8(takeValue());
+            options.Settings.Layout = conversion::TOutputLayout::XpProject;
+            haveXpProject = true;
+        } else if (option == "--overwrite") {
+            noValue();
+            overwrite = true;
         } else if (option == "--filter") {
             std::string filter = takeValue();
             if (conversion::EqualsNoCase(filter, "none"))
@@ -140,8 +147,19 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
     if (options.Help || options.Version) return options;
     if (!haveProject || options.Settings.ProjectFolder.empty())
         throw std::invalid_argument("the project folder is missing (--project DIR)");
-    if (!haveTarget || options.Settings.TargetFolder.empty())
-        throw std::invalid_argument("the target folder is missing (--target DIR)");
+    if (haveTarget && haveXpProject)
+        throw std::invalid_argument("--target and --xp-project exclude each other: write either "
+                                    "into a target folder or into an RPG Maker XP project");
+    if (overwrite && !haveXpProject)
+        throw std::invalid_argument("--overwrite applies to --xp-project only (a target folder "
+                                    "is always written over)");
+    if (haveXpProject && options.Settings.TargetFolder.empty())
+        throw std::invalid_argument("the RPG Maker XP project folder is missing (--xp-project "
+                                    "XPDIR)");
+    if (!haveXpProject && (!haveTarget || options.Settings.TargetFolder.empty()))
+        throw std::invalid_argument("the target folder is missing (--target DIR, or "
+                                    "--xp-project XPDIR)");
+    options.Settings.Overwrite = overwrite;
     return options;
 }
 
@@ -149,9 +167,14 @@ std::string UsageText() {
     std::string categories;
     for (const auto& category : Categories)
         categories += (categories.empty() ? "" : ", ") + std::string(category.Name);
-    return "Usage: porteval-cli --project DIR --target DIR [--filter none|super2xsai]\n"
-           "                    [--categories all|LIST] [--24bit] [--no-correct-transparency]\n"
-           "                    [--tool PATH] [--tool-timeout SECONDS] [--jobs N]\n"
+    return "Usage: porteval-cli --project DIR (--target DIR | --xp-project XPDIR [--overwrite])
+"
+           "                    [--filter none|super2xsai] [--categories all|LIST] [--24bit]
+"
+           "                    [--no-correct-transparency] [--tool PATH]
+"
+           "                    [--tool-timeout SECONDS] [--jobs N]
+"
            "       porteval-cli --help | --version\n"
            "\n"
            "Converts the resources of an RPG Maker 2000/2003 project into RPG Maker XP\n"
@@ -160,7 +183,14 @@ std::string UsageText() {
            "\n"
            "  --project DIR       the project folder, which holds the category folders\n"
            "  --target DIR        the folder where converted resources are saved (not the\n"
-           "                      project folder)\n"
+           "                      project folder), in folders named after the categories\n"
+           "  --xp-project XPDIR  instead of --target: write straight into the RPG Maker XP\n"
+           "                      project XPDIR (the folder that holds Game.rxproj), into its\n"
+           "                      Graphics folders under RPG Maker XP's names (Characters/\n"
+           "                      <sheet>_<n>.png, Tilesets, Autotiles, Battlers ...), with\n"
+           "                      the key colour made transparent; files that exist already\n"
+           "                      there stop the run before anything is written\n"
+           "  --overwrite         with --xp-project, replace the files that exist already\n"
            "  --filter NAME       none (default): pixels repeated; super2xsai: smoothed by\n"
            "                      the Super2xSaI tool\n"
            "  --categories LIST   all, or category names separated by commas, in any order\n"

@@ -25,8 +25,8 @@ struct TCliOptions {
 };
 
 // Reads the arguments (without the program name). Throws std::invalid_argument with a message
-// for the user on a bad command line; --project and --target are required unless --help or
-// --version.
+// for the user on a bad command line; --project and either --target or --xp-project are
+// required unless --help or --version.
 TCliOptions ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text of --help.

@@ -76,7 +76,12 @@ int Run(const porteval_cli::TCliOptions& options) {
         RunningWorker.store(nullptr);
     }
 
-    if (worker.Failure()) return ExitFailure; // the view has reported it
+    if (const auto& failure = worker.Failure()) {
+        // The view has reported it; files that exist already can be replaced on request.
+        if (!failure->ExistingOutputs.empty())
+            std::fprintf(stderr, "porteval-cli: add --overwrite to replace them\n");
+        return ExitFailure;
+    }
     if (Interrupted.load()) {
         std::fprintf(stderr, "porteval-cli: interrupted after %d files\n", view.FilesStarted());
         return ExitInterrupted;

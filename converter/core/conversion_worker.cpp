@@ -3,11 +3,9 @@
 #include "converter/core/file_listing.h"
 #include "converter/core/paths.h"
 
-#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
-#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -87,6 +85,9 @@ void TConversionWorker::Execute() {
         failure.File = currentFile_;
         try {
             throw;
+        } catch (const TExistingOutputsError& e) {
+            failure.Reason = e.what();
+            failure.ExistingOutputs = e.Files;
         } catch (const std::exception& e) {
             failure.Reason = e.what();
         } catch (...) {
@@ -109,7 +110,10 @@ void TConversionWorker::PrepareRun() {
     currentFile_.clear();
     if (auto reason = RefusalReason(settings_)) throw TConversionError(*reason);
     form_.Settings = settings_;
-    CheckOutputCollisions();
+    form_.Output = TOutputPlan(settings_);
+    // Nothing is written before both checks have passed.
+    form_.Output.CheckCollisions(settings_);
+    form_.Output.CheckExistingOutputs(settings_);
     form_.Conv.StopRequest = &stopRequest_;
     if (settings_.Filter == FilterSuper2xSaI) {
         exchange_ = std::make_unique<TExchangeFolder>();
@@ -133,35 +137,6 @@ void TConversionWorker::PrepareRun() {
     TotalText = std::to_string(total);
     form_.TotalFilesText = TotalText;
     form_.View().SetTotalLabel("Total progress : 0/" + TotalText + "files done");
-}
-
-void TConversionWorker::CheckOutputCollisions() {
-    const bool foldCase = FileSystemFoldsCase(settings_.TargetFolder);
-    for (int32_t i = 0; i < CategoryCount; ++i) {
-        if (!settings_.Ticked[i]) continue;
-        auto folder = FindSubfolder(settings_.ProjectFolder, Categories[i].Name);
-        if (!folder) continue;
-        // Each source's output name (BaseName), folded where the target's file system folds case;
-        // sorted, equal names are neighbours.
-        std::vector<std::filesystem::path> names = ListPictureFiles(*folder);
-        std::vector<std::pair<std::string, std::filesystem::path>> outputs;
-        for (const auto& name : names) {
-            std::string base = DropLastCharacters(Utf8FromPath(name), 4);
-            outputs.emplace_back(foldCase ? AsciiLower(base) : base, name);
-        }
-        std::stable_sort(outputs.begin(), outputs.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t k = 1; k < outputs.size(); ++k) {
-            if (outputs[k].first != outputs[k - 1].first) continue;
-            std::string output = DropLastCharacters(Utf8FromPath(outputs[k - 1].second), 4);
-            throw TConversionError(
-                "Two pictures would be converted to the same output \"" + output + "\" in " +
-                Quoted(settings_.TargetFolder / PathFromUtf8(Categories[i].Name)) + ": " +
-                Quoted(*folder / outputs[k - 1].second) + " and " +
-                Quoted(*folder / outputs[k].second) +
-                ". Rename or remove one of them; nothing was converted.");
-        }
-    }
 }
 
 void TConversionWorker::OpenNextFolder() {

@@ -11,9 +11,11 @@
 // A step that throws ends the run at once: no further file is converted and files already
 // written stay. The worker then hands over one last step that restores the view as FinishRun
 // does and reports the failure (TConversionView::RunEnded, then ReportFailure); Failure() keeps
-// it. A run whose settings are refused (RefusalReason), or whose sources would give the same
-// output twice, fails in PrepareRun that way, before anything is written. A step ended by the
-// stop request (TRunInterrupted: the tool was ended) ends the run as stopped, without failure.
+// it. A run whose settings are refused (RefusalReason), whose sources would give the same
+// output twice, or whose outputs exist already in an RPG Maker XP project that may not be
+// written over (TOutputPlan), fails in PrepareRun that way, before anything is written. A step
+// ended by the stop request (TRunInterrupted: the tool was ended) ends the run as stopped, without
+// failure.
 //
 // With the filter Super2xSaI the run owns a private exchange folder for the tool
 // (TExchangeFolder), made in PrepareRun and removed when the run ends, however it ends.
@@ -107,8 +109,6 @@ private:
     // After a failure or a stop inside a step: the view restored as FinishRun leaves it, then
     // the report of the failure, if any.
     void AbortRun();
-    // Throws TConversionError naming two sources of one folder whose outputs would collide.
-    void CheckOutputCollisions();
 
     TConverter& form_;
     TStepDispatcher& dispatcher_;

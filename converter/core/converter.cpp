@@ -30,14 +30,6 @@ constexpr TColor SecondBackground = 0x968A54;
 // The file list offers names with a dot and a three-letter extension.
 constexpr size_t ExtensionLength = 4;
 
-std::filesystem::path PieceFileName(std::u8string_view prefix, int32_t number) {
-    std::u8string name(prefix);
-    std::string digits = std::to_string(number);
-    name.append(digits.begin(), digits.end());
-    name += u8".png";
-    return std::filesystem::path(name);
-}
-
 // Where a copy of `source`'s selection (its whole image when none is active) lies once pasted
 // at (x, y), before the paste clips it to its target.
 TSelRect PastedArea(const imaging::TWorkspace& source, int32_t x, int32_t y) {
@@ -89,14 +81,6 @@ void TConverter::UseExchangeFolder(const TExchangeFolder* folder) {
     TempImagePath = folder ? folder->TempImagePath() : std::filesystem::path();
     ResultImagePath = folder ? folder->ResultImagePath() : std::filesystem::path();
     Conv.WorkingDirectory = folder ? folder->Path() : std::filesystem::path();
-}
-
-std::filesystem::path TConverter::CharacterFileName(int32_t number) {
-    return PieceFileName(u8"Character n\u00B0", number);
-}
-
-std::filesystem::path TConverter::AutoTileFileName(int32_t number) {
-    return PieceFileName(u8"AutoTile n\u00B0", number);
 }
 
 // --- helpers ----------------------------------------------------------------------------------
@@ -202,9 +186,9 @@ void TConverter::LoadResult(imaging::TWorkspaceIO& io, bool byExtension) {
     const auto& result = io.Workspace()->Image();
     const int64_t wantW = 2 * int64_t{toolInputWidth_}, wantH = 2 * int64_t{toolInputHeight_};
     if (result.Width() != wantW || result.Height() != wantH)
-        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) + " returned a picture of " +
-                         SizeText(result.Width(), result.Height()) + " pixels instead of " +
-                         SizeText(wantW, wantH) + " (twice its input of " +
+        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) +
+                         " returned a picture of " + SizeText(result.Width(), result.Height()) +
+                         " pixels instead of " + SizeText(wantW, wantH) + " (twice its input of " +
                          SizeText(toolInputWidth_, toolInputHeight_) + ")");
 }
 
@@ -246,6 +230,52 @@ void TConverter::ToolPassOnFirst() {
     LoadResult(IO, false);
 }
 
+std::optional<TColor> TConverter::XpKey(TOutputKind kind) const {
+    if (!sourceKey_) return std::nullopt;
+    if (Settings.Filter == FilterNone) return sourceKey_;
+    // The tool keeps a plain area's colour exactly; the autotiles, cut from the tool's results
+    // of single blocks, have no key colour of their own to read.
+    if (kind == TOutputKind::AutoTile) return sourceKey_;
+    return KeyColour;
+}
+
+void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
+    if (!Output.XpProject()) return;
+    // The Super2xSaI tileset has its alpha already: RedefineTransparency made the key tile's
+    // colour in the finished tileset transparent.
+    if (kind == TOutputKind::Tileset && Settings.Filter == FilterSuper2xSaI) return;
+    const auto key = XpKey(kind);
+    if (!key) return;
+    if (kind == TOutputKind::AutoTile && Settings.Filter == FilterSuper2xSaI &&
+        Settings.CorrectTransparency) {
+        KeyColour = *key;
+        CorrectAntialiasing(TagRest, workspace);
+    }
+    // Only the key colour decides, over the whole picture (a step may have left a selection):
+    // whatever alpha the magnification step or the copies left is replaced.
+    auto& image = (workspace == 1 ? IE : IE2).Image();
+    image.CreateAlpha();
+    bool anyTransparent = false;
+    for (int32_t y = 0; y < image.Height(); ++y) {
+        uint8_t* alpha = image.Alpha()->Row(y);
+        for (int32_t x = 0; x < image.Width(); ++x) {
+            if (image.GetColour(x, y) == *key) {
+                alpha[x] = 0;
+                anyTransparent = true;
+            }
+        }
+    }
+    // A picture without the key colour is written without alpha, as before.
+    image.SetFullyOpaque(!anyTransparent);
+}
+
+void TConverter::SaveOutput(int32_t workspace, TOutputKind kind,
+                            const std::filesystem::path& path) {
+    GiveXpTransparency(workspace, kind);
+    CreateFolder(path.parent_path());
+    SavePng(workspace == 1 ? IO : IO2, path);
+}
+
 // --- the window's operations ------------------------------------------------------------------
 
 std::string TConverter::BeginFile(const std::string& fileName) {
@@ -261,11 +291,17 @@ std::string TConverter::BeginFile(const std::string& fileName) {
 void TConverter::Magnify(int32_t filter, std::string_view tag) {
     ShowStatus(spActivity, "Magnification...");
     auto raw = IE.RawBitmap();
-    if (tag == TagChipset) {
-        auto key = ToTriple(raw.GetPixel(296, 133));
-        IP.SetTransparentColors(key, key, 0);
-    } else if (tag == TagCharset || tag == TagOthersWithTransp) {
-        auto key = ToTriple(raw.GetPixel(0, 0));
+    sourceKey_.reset();
+    if (tag == TagChipset)
+        sourceKey_ = raw.GetPixel(296, 133);
+    else if (tag == TagCharset || tag == TagOthersWithTransp)
+        sourceKey_ = raw.GetPixel(0, 0);
+    // Into an RPG Maker XP project the doubling must keep the key colour where it is (a fully
+    // transparent pixel would come out grey, like a sprite's own grey pixels): the outputs get
+    // their alpha from that colour when they are saved.
+    const bool keepKeyColour = Output.XpProject() && filter == FilterNone;
+    if (sourceKey_ && !keepKeyColour) {
+        auto key = ToTriple(*sourceKey_);
         IP.SetTransparentColors(key, key, 0);
     }
     ProgressStep();
@@ -274,25 +310,24 @@ void TConverter::Magnify(int32_t filter, std::string_view tag) {
         IP.Resample(width * 2, height * 2, rfNone);
         // The resampling leaves a picture it cannot double as it was: never save that as done.
         if (IE.Image().Width() != 2 * width || IE.Image().Height() != 2 * height)
-            throw TConversionError(
-                "The picture of " + SizeText(width, height) +
-                " pixels is too large to be doubled: the limit is " +
-                std::to_string(imaging::ConvertibleSize.Side) + " pixels a side and " +
-                std::to_string(imaging::ConvertibleSize.Pixels) + " pixels");
+            throw TConversionError("The picture of " + SizeText(width, height) +
+                                   " pixels is too large to be doubled: the limit is " +
+                                   std::to_string(imaging::ConvertibleSize.Side) +
+                                   " pixels a side and " +
+                                   std::to_string(imaging::ConvertibleSize.Pixels) + " pixels");
     }
 }
 
 void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool countOnly) {
     if (!countOnly) {
         ShowStatus(spActivity, "Saving...");
-        SavePath = Settings.TargetFolder / PathFromUtf8(folderName);
-        if (folderName == Categories[ChipSetIndex].Name) SavePath /= PathFromUtf8(BaseName);
-        CreateFolder(SavePath);
-        SavePath /= PathFromUtf8(BaseName + ".png");
+        const int32_t category = CategoryIndex(folderName).value_or(0);
+        const auto kind = category == ChipSetIndex ? TOutputKind::Tileset : TOutputKind::Picture;
+        SavePath = Output.OutputPath(category, kind, BaseName);
         auto& io = workspace == 1 ? IO : IO2;
         if (workspace != 1) io.Params.FormatCode = imaging::FormatPng;
         ChooseOutputDepth(io);
-        SavePng(io, SavePath);
+        SaveOutput(workspace, kind, SavePath);
     }
     ProgressStep();
     CountFileDone();
@@ -328,6 +363,21 @@ void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName)
     auto raw = IE.RawBitmap();
     const int32_t height = raw.Height();
     const int32_t width = raw.Width();
+    // Into an RPG Maker XP project, what a partial cell at the sheet's edge leaves uncovered
+    // takes the key colour, so that it is transparent like the rest of the background. IE2's
+    // own background comes back afterwards, also after a failure.
+    struct TCanvasGuard {
+        imaging::TWorkspace* Workspace = nullptr;
+        TColor Saved = 0;
+        ~TCanvasGuard() {
+            if (Workspace) Workspace->SetBackground(Saved);
+        }
+    } canvasGuard;
+    if (Output.XpProject()) {
+        canvasGuard.Saved = IE2.Background();
+        canvasGuard.Workspace = &IE2;
+        IE2.SetBackground(XpKey(TOutputKind::Character).value_or(IE2.Background()));
+    }
     for (int32_t y = 0; y < height; y += 256) {
         ProgressStep();
         for (int32_t x = 0; x < width; x += 144) {
@@ -336,13 +386,11 @@ void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName)
             RelayoutCharacter();
             if (filter == FilterSuper2xSaI && Settings.CorrectTransparency)
                 CorrectAntialiasing(TagCharset, 2);
-            auto folder = Settings.TargetFolder / PathFromUtf8(Categories[CharSetIndex].Name) /
-                          PathFromUtf8(baseName);
-            CreateFolder(folder);
             ++PieceCount;
-            auto path = folder / CharacterFileName(PieceCount);
             ChooseOutputDepth(IO2);
-            SavePng(IO2, path);
+            SaveOutput(
+                2, TOutputKind::Character,
+                Output.OutputPath(CharSetIndex, TOutputKind::Character, baseName, PieceCount));
             IE.Undo();
         }
     }
@@ -378,8 +426,6 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
     view_.SetStatusText(spFile, "Current Chipset : " + baseName);
     view_.SetStatusText(spActivity, "AutoTiles creation...");
     view_.RepaintStatusBar();
-    auto folder = Settings.TargetFolder / PathFromUtf8(Categories[ChipSetIndex].Name) /
-                  PathFromUtf8(baseName);
 
     if (filter == FilterNone) {
         for (int32_t y = 0; y < 511; y += 128) {
@@ -387,12 +433,12 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
             for (int32_t x = 0; x < 384; x += 96) {
                 IE.Select(x, y, x + 95, y + 127, selReplace);
                 IE.CropSel();
-                CreateFolder(folder);
                 ++PieceCount;
-                auto path = folder / AutoTileFileName(PieceCount);
                 IO.Params.SampleBits = Settings.ConvertTo24Bits ? 24 : 8;
                 IO.Params.SampleCount = Settings.ConvertTo24Bits ? 3 : 1;
-                SavePng(IO, path);
+                SaveOutput(
+                    1, TOutputKind::AutoTile,
+                    Output.OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
                 IE.Undo();
             }
         }
@@ -420,10 +466,11 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
                 LoadResult(IO2, true);
                 IE2.Select(0, 2, 95, 129, selReplace);
                 IE2.CropSel();
-                CreateFolder(folder);
                 ++PieceCount;
                 // The write parameters are those that reading the tool's result left.
-                SavePng(IO2, folder / AutoTileFileName(PieceCount));
+                SaveOutput(
+                    2, TOutputKind::AutoTile,
+                    Output.OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
                 DeleteExchangeFiles();
             }
         }

@@ -20,6 +20,7 @@
 #include "converter/core/conversion_view.h"
 #include "converter/core/exchange_folder.h"
 #include "converter/core/file_listing.h"
+#include "converter/core/output_plan.h"
 #include "converter/core/progress_meter.h"
 #include "converter/core/run_settings.h"
 #include "converter/core/tool_runner.h"
@@ -30,6 +31,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +75,8 @@ public:
 
     // The window's choices for the run in progress (set by the worker's PrepareRun).
     TRunSettings Settings;
+    // Where the outputs of the run in progress go (set by PrepareRun from Settings).
+    TOutputPlan Output;
 
     TProgressMeter PB1;
     TProgressMeter PB2;
@@ -91,15 +95,19 @@ public:
     std::string BeginFile(const std::string& fileName);
     // Makes the key colour of the group `tag` transparent in IE and, with FilterNone, doubles
     // IE (the resampling turns fully transparent pixels grey). Throws TConversionError when
-    // the picture is too large to be doubled.
+    // the picture is too large to be doubled. Into an RPG Maker XP project with FilterNone,
+    // the key colour stays an opaque colour of its own through the doubling instead, so that
+    // the outputs can tell the source's key pixels from any grey of the picture.
     void Magnify(int32_t filter, std::string_view tag);
-    // Writes workspace 1 (IE) or 2 (IE2) as TargetFolder/folderName/[BaseName/]BaseName.png
-    // unless `countOnly`; then counts the file as done and blanks both workspaces.
+    // Writes workspace 1 (IE) or 2 (IE2) as the output of BaseName in the category
+    // `folderName` (Output.OutputPath: TargetFolder/folderName/[BaseName/]BaseName.png in
+    // category folders) unless `countOnly`; then counts the file as done and blanks both
+    // workspaces.
     void SaveResult(int32_t workspace, std::string_view folderName, bool countOnly);
 
     // --- transformations ----------------------------------------------------------------------
-    // Cuts the character set in IE into characters ("Character n°N.png" under
-    // TargetFolder/CharSet/BaseName/).
+    // Cuts the character set in IE into characters (Output.OutputPath: "Character n°N.png"
+    // under TargetFolder/CharSet/BaseName/ in category folders).
     void SeparateCharacters(int32_t filter, const std::string& fileName);
     // Builds in IE2 the 192 x 256 character (four frame columns, new row order) from the
     // character now in IE.
@@ -134,9 +142,14 @@ public:
     // throws TToolError when it leaves no result.
     void RunTool();
 
-    // Output file name of piece `number`: "Character n°N.png" or "AutoTile n°N.png".
-    static std::filesystem::path CharacterFileName(int32_t number);
-    static std::filesystem::path AutoTileFileName(int32_t number);
+    // Output file name of piece `number` in category folders: "Character n°N.png" or
+    // "AutoTile n°N.png".
+    static std::filesystem::path CharacterFileName(int32_t number) {
+        return conversion::CharacterFileName(number);
+    }
+    static std::filesystem::path AutoTileFileName(int32_t number) {
+        return conversion::AutoTileFileName(number);
+    }
 
 private:
     // Creates `folder` with its parents; throws naming it when that fails.
@@ -156,7 +169,26 @@ private:
     // A tool pass on IE through IO (character sets and other resources).
     void ToolPassOnFirst();
 
+    // --- real transparency, into an RPG Maker XP project ------------------------------------
+    // The colour that an output of `kind` of the file in progress makes transparent: with
+    // FilterNone the source's key colour, which the doubling and the copies kept exactly where
+    // the source had it; with FilterSuper2xSaI the key colour of the finished picture, as the
+    // tool's result and the correction left it (KeyColour; autotiles: the chip set's key
+    // colour). Nothing for a picture without key colour.
+    std::optional<imaging::TColor> XpKey(TOutputKind kind) const;
+    // Into an RPG Maker XP project, gives the output of `kind` in workspace 1 (IE) or 2 (IE2)
+    // its alpha plane: 0 exactly on XpKey's colour, 255 elsewhere (none when no pixel has it).
+    // With FilterSuper2xSaI and the correction ticked, autotiles are corrected first, as the
+    // tileset is. In category folders it does nothing.
+    void GiveXpTransparency(int32_t workspace, TOutputKind kind);
+    // Writes workspace 1 or 2 through its file component as the output `path` of `kind`: its
+    // transparency given (GiveXpTransparency), its folder created.
+    void SaveOutput(int32_t workspace, TOutputKind kind, const std::filesystem::path& path);
+
     TConversionView& view_;
+    // The key colour that the magnification step found in the file in progress; nothing for a
+    // group without one.
+    std::optional<imaging::TColor> sourceKey_;
     // The size of the picture the tool was given last.
     int32_t toolInputWidth_ = 0;
     int32_t toolInputHeight_ = 0;

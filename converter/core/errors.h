@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace conversion {
 
@@ -37,6 +38,10 @@ struct TConversionFailure {
     std::filesystem::path File;
     // What went wrong (UTF-8), as the exception said it.
     std::string Reason;
+    // Set when the run was refused because these outputs exist already in the RPG Maker XP
+    // project and replacing them was not allowed: the window asks whether to replace them, and
+    // porteval-cli points to --overwrite.
+    std::vector<std::filesystem::path> ExistingOutputs;
 
     // One line for the user: "Cannot convert "FILE": REASON", or the reason alone without a file.
     std::string Message() const;

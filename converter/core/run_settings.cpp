@@ -1,6 +1,7 @@
 #include "converter/core/run_settings.h"
 
 #include "converter/core/file_listing.h"
+#include "converter/core/output_plan.h"
 #include "converter/core/paths.h"
 
 #include <system_error>
@@ -35,6 +36,8 @@ bool SameFolder(std::filesystem::path a, std::filesystem::path b) {
 std::optional<std::string> RefusalReason(const TRunSettings& settings) {
     if (settings.ProjectFolder.empty())
         return "No project folder is chosen: choose the folder of the project to convert.";
+    const bool xp = settings.Layout == TOutputLayout::XpProject;
+    if (xp && settings.TargetFolder.empty()) return XpProjectRefusal(settings.TargetFolder);
     if (settings.TargetFolder.empty())
         return "No target folder is chosen: choose the folder where converted resources will "
                "be saved.";
@@ -46,6 +49,9 @@ std::optional<std::string> RefusalReason(const TRunSettings& settings) {
         return "The project folder " + Quoted(settings.ProjectFolder) +
                " is a file, not a folder: choose the folder that holds the project's resource "
                "folders.";
+    if (xp) {
+        if (auto refusal = XpProjectRefusal(settings.TargetFolder)) return refusal;
+    }
     if (SameFolder(settings.ProjectFolder, settings.TargetFolder))
         return "The target folder is the project folder: the converted resources would replace "
                "the project's own pictures. Choose another target folder.";

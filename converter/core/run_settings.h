@@ -18,6 +18,16 @@ inline constexpr int32_t FilterNone = 0;
 // Item 1 of `RGLissage`.
 inline constexpr int32_t FilterSuper2xSaI = 1;
 
+// Where a run writes its outputs (output_plan.h has the folders and names).
+enum class TOutputLayout : uint8_t {
+    // Under the target folder, in folders named after the categories; the background colour
+    // stays an ordinary colour where the transformations leave it so.
+    CategoryFolders,
+    // Into an RPG Maker XP project (the target folder holds its Game.rxproj): its Graphics
+    // folders, RPG Maker XP's file names, and real transparency (alpha 0 on the key colour).
+    XpProject,
+};
+
 struct TRunSettings {
     // Items of `Dossiers`, in table order. On the window's first start CharSet and ChipSet are
     // ticked.
@@ -29,9 +39,14 @@ struct TRunSettings {
     // Item 0 of `Super2xSaiOptions`, "Correct transparency problems (May be very slow)";
     // ticked at first start.
     bool CorrectTransparency = true;
-    // `RepProj` and `RepDest`.
+    // `RepProj` and `RepDest`. With the layout XpProject, the target folder is the RPG Maker
+    // XP project's folder.
     std::filesystem::path ProjectFolder;
     std::filesystem::path TargetFolder;
+    TOutputLayout Layout = TOutputLayout::CategoryFolders;
+    // XpProject only: outputs that exist already in the project are replaced. Without it, the
+    // run refuses to start when any does (category folders are always written over).
+    bool Overwrite = false;
 
     static constexpr std::array<bool, CategoryCount> DefaultTicks() {
         std::array<bool, CategoryCount> ticks{};
@@ -46,7 +61,8 @@ struct TRunSettings {
 // folder that does not exist or is no folder, a target folder that is the project folder itself
 // (the outputs would replace the source pictures of the same names), no category chosen, or a
 // project folder that holds none of the chosen category folders (the message lists those looked
-// for): each of these would convert nothing, or the wrong thing, and say it succeeded.
+// for): each of these would convert nothing, or the wrong thing, and say it succeeded. With the
+// layout XpProject, also a target folder that is not an RPG Maker XP project (XpProjectRefusal).
 std::optional<std::string> RefusalReason(const TRunSettings& settings);
 
 } // namespace conversion

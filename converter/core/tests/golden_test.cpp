@@ -1,5 +1,7 @@
 // Whole conversions of one picture per group, compared with results worked out here: decoded
-// pixels, alpha, colour type and palette indices of every file written, not file bytes.
+// pixels, alpha, colour type and palette indices of every file written, not file bytes. Each
+// group is converted into category folders, and some into an RPG Maker XP project, where the
+// files take RPG Maker XP's folders and names and the key colour becomes real transparency.
 //
 // The filter None runs in the program. The Super2xSaI path runs with the fake tool, whose
 // result is the picture doubled by pixel repetition and moved up two rows (where the real
@@ -34,6 +36,8 @@ struct TGoldenCase {
     int32_t Filter;
     bool Bits24;
     bool Correct;
+    // Into an RPG Maker XP project instead of category folders.
+    bool Xp = false;
 };
 
 // --- source pictures ------------------------------------------------------------------------
@@ -97,6 +101,28 @@ TImg ChipSetSource(TGroup group) {
     }
 }
 
+// The sources of the cases into an RPG Maker XP project also hold sprite pixels of the grey
+// 128, 128, 128 that the doubling gives the key colour's pixels: they must stay opaque.
+TImg WithSpriteGrey(TImg s, std::initializer_list<std::pair<int32_t, int32_t>> pixels) {
+    for (auto [x, y] : pixels)
+        s.At(x, y) = Grey128;
+    return s;
+}
+
+TImg SourceOf(const TGoldenCase& c) {
+    switch (c.Group) {
+    case TGroup::Backdrop:
+        return BackdropSource();
+    case TGroup::Monster:
+        return c.Xp ? WithSpriteGrey(MonsterSource(), {{2, 2}, {4, 0}}) : MonsterSource();
+    case TGroup::CharSet:
+        return c.Xp ? WithSpriteGrey(CharSetSource(), {{30, 40}, {100, 200}}) : CharSetSource();
+    default:
+        return c.Xp ? WithSpriteGrey(ChipSetSource(c.Group), {{10, 20}, {200, 20}, {300, 150}})
+                    : ChipSetSource(c.Group);
+    }
+}
+
 // The key colour's pixels made transparent and grey, as the magnification step leaves them
 // before doubling with the filter None.
 TImg KeyToGrey(TImg s, uint32_t key) {
@@ -110,6 +136,13 @@ TImg KeyToGrey(TImg s, uint32_t key) {
 
 TImg Opaque(TImg s) {
     std::fill(s.A.begin(), s.A.end(), 255);
+    return s;
+}
+
+// Alpha 0 exactly on the pixels of colour `key`, 255 on every other: real transparency.
+TImg KeyAlpha(TImg s, uint32_t key) {
+    for (size_t i = 0; i < s.C.size(); ++i)
+        s.A[i] = s.C[i] == key ? 0 : 255;
     return s;
 }
 
@@ -159,17 +192,38 @@ std::string Piece(const std::string& folder, const char* prefix, int n) {
     return folder + "/" + prefix + " n\xC2\xB0" + std::to_string(n) + ".png";
 }
 
+// The files of the sources "view", "slime", "hero" and "tiles" in the case's layout.
+std::string PictureName(const TGoldenCase& c) {
+    if (c.Group == TGroup::Backdrop)
+        return c.Xp ? "Graphics/Battlebacks/view.png" : "Backdrop/view.png";
+    return c.Xp ? "Graphics/Battlers/slime.png" : "Monster/slime.png";
+}
+std::string CharacterName(const TGoldenCase& c, int n) {
+    return c.Xp ? "Graphics/Characters/hero_" + std::to_string(n) + ".png"
+                : Piece("CharSet/hero", "Character", n);
+}
+std::string AutoTileName(const TGoldenCase& c, int n) {
+    return c.Xp ? "Graphics/Autotiles/tiles_" + std::to_string(n) + ".png"
+                : Piece("ChipSet/tiles", "AutoTile", n);
+}
+std::string TilesetName(const TGoldenCase& c) {
+    return c.Xp ? "Graphics/Tilesets/tiles.png" : "ChipSet/tiles/tiles.png";
+}
+
 TExpected Expected(const TGoldenCase& c) {
     TExpected out;
     const bool tool = c.Filter == FilterSuper2xSaI;
     switch (c.Group) {
     case TGroup::Backdrop:
-        out["Backdrop/view.png"] = tool ? FakeTool(BackdropSource()) : Doubled(BackdropSource());
+        out[PictureName(c)] = tool ? FakeTool(BackdropSource()) : Doubled(BackdropSource());
         break;
     case TGroup::Monster: {
-        TImg s = MonsterSource();
+        TImg s = SourceOf(c);
         if (!tool) {
-            out["Monster/slime.png"] = Doubled(KeyToGrey(s, s.At(0, 0)));
+            // Into an RPG Maker XP project the doubling keeps the key colour, which the output
+            // then makes transparent.
+            out[PictureName(c)] =
+                c.Xp ? KeyAlpha(Doubled(s), s.At(0, 0)) : Doubled(KeyToGrey(s, s.At(0, 0)));
             break;
         }
         TImg r = FakeTool(s);
@@ -178,17 +232,18 @@ TExpected Expected(const TGoldenCase& c) {
             for (int32_t x = 0; x < r.W; ++x)
                 r.At(x, y) = key;
         if (c.Correct) Widen(r, key);
-        out["Monster/slime.png"] = r;
+        out[PictureName(c)] = c.Xp ? KeyAlpha(r, key) : r;
         break;
     }
     case TGroup::CharSet: {
-        TImg s = CharSetSource();
+        TImg s = SourceOf(c);
         TImg sheet;
+        uint32_t key = s.At(0, 0);
         if (!tool) {
-            sheet = Opaque(Doubled(KeyToGrey(s, s.At(0, 0))));
+            sheet = c.Xp ? Doubled(s) : Opaque(Doubled(KeyToGrey(s, key)));
         } else {
             TImg r = FakeTool(s);
-            uint32_t key = r.At(0, 1);
+            key = r.At(0, 1);
             sheet = r;
             for (int32_t y = 0; y < sheet.H; ++y)
                 for (int32_t x = 0; x < sheet.W; ++x)
@@ -198,21 +253,25 @@ TExpected Expected(const TGoldenCase& c) {
         }
         for (int n = 0; n < 8; ++n) {
             TImg ch = Relayout(sheet, (n % 4) * 144, (n / 4) * 256);
-            if (tool && c.Correct) Widen(ch, ch.At(0, 0));
-            out[Piece("CharSet/hero", "Character", n + 1)] = ch;
+            // The correction takes each character's key colour from its top-left pixel.
+            const uint32_t characterKey = tool && c.Correct ? ch.At(0, 0) : key;
+            if (tool && c.Correct) Widen(ch, characterKey);
+            out[CharacterName(c, n + 1)] = c.Xp ? KeyAlpha(ch, characterKey) : ch;
         }
         break;
     }
     case TGroup::ChipSet:
     case TGroup::SmallChipSet:
     case TGroup::NarrowChipSet: {
-        TImg s = ChipSetSource(c.Group);
+        TImg s = SourceOf(c);
+        const uint32_t sourceKey = s.At(296, 133);
         TImg t;
         if (!tool) {
-            TImg d = Doubled(KeyToGrey(s, s.At(296, 133)));
-            for (int n = 0; n < 16; ++n)
-                out[Piece("ChipSet/tiles", "AutoTile", n + 1)] =
-                    Crop(d, (n % 4) * 96, (n / 4) * 128, 96, 128);
+            TImg d = c.Xp ? Doubled(s) : Doubled(KeyToGrey(s, sourceKey));
+            for (int n = 0; n < 16; ++n) {
+                TImg a = Crop(d, (n % 4) * 96, (n / 4) * 128, 96, 128);
+                out[AutoTileName(c, n + 1)] = c.Xp ? KeyAlpha(a, sourceKey) : a;
+            }
             // The doubled strips stacked.
             t = TImg(192, 1536);
             for (int32_t y = 0; y < 1536; ++y)
@@ -227,8 +286,11 @@ TExpected Expected(const TGoldenCase& c) {
                 TImg canvas(48, 68);
                 Paste(canvas, block, 0, 2);
                 RepeatEdges(canvas, 0, 2, block.W, block.H);
-                out[Piece("ChipSet/tiles", "AutoTile", n + 1)] =
-                    Crop(FakeTool(canvas), 0, 2, 96, 128);
+                TImg a = Crop(FakeTool(canvas), 0, 2, 96, 128);
+                // Into an RPG Maker XP project an autotile is corrected like the tileset, and
+                // the chip set's key colour becomes transparent.
+                if (c.Xp && c.Correct) Widen(a, sourceKey);
+                out[AutoTileName(c, n + 1)] = c.Xp ? KeyAlpha(a, sourceKey) : a;
             }
             // The strips go at rows 2, 258 and 514 of a 97 x 776 canvas in the key tile's
             // colour (black when the probe (294, 135) lies outside the sheet: a read outside
@@ -247,7 +309,7 @@ TExpected Expected(const TGoldenCase& c) {
         uint32_t key = t.At(18, tool ? 780 : 782);
         for (size_t i = 0; i < t.C.size(); ++i)
             t.A[i] = t.C[i] == key ? 0 : 255;
-        out["ChipSet/tiles/tiles.png"] = Crop(t, 0, 0, 192, 1536);
+        out[TilesetName(c)] = Crop(t, 0, 0, 192, 1536);
         break;
     }
     }
@@ -258,7 +320,7 @@ TKind ExpectedKind(const TGoldenCase& c, const std::string& file, const TImg& im
     // The Super2xSaI autotiles are written with the parameters of the tool's result file.
     bool palette = c.Filter == FilterNone && !c.Bits24;
     if (palette) return TKind::Palette;
-    if (c.Filter == FilterSuper2xSaI && file.find("AutoTile") != std::string::npos)
+    if (!c.Xp && c.Filter == FilterSuper2xSaI && file.find("AutoTile") != std::string::npos)
         return TKind::Rgb;
     return img.AnyTransparent() ? TKind::Rgba : TKind::Rgb;
 }
@@ -324,36 +386,35 @@ class Golden : public testing::TestWithParam<TGoldenCase> {};
 TEST_P(Golden, EveryOutputIsAsWorkedOut) {
     const TGoldenCase& c = GetParam();
     TScratch scratch;
-    std::string category;
+    std::string category, file;
     switch (c.Group) {
     case TGroup::Backdrop:
-        category = "Backdrop";
-        WritePicture(scratch.Source(category, "view.bmp"), BackdropSource());
+        category = "Backdrop", file = "view.bmp";
         break;
     case TGroup::Monster:
-        category = "Monster";
-        WritePicture(scratch.Source(category, "slime.png"), MonsterSource());
+        category = "Monster", file = "slime.png";
         break;
     case TGroup::CharSet:
-        category = "CharSet";
-        WritePicture(scratch.Source(category, "hero.bmp"), CharSetSource());
+        category = "CharSet", file = "hero.bmp";
         break;
     case TGroup::ChipSet:
     case TGroup::SmallChipSet:
     case TGroup::NarrowChipSet:
-        category = "ChipSet";
-        WritePicture(scratch.Source(category, "tiles.png"), ChipSetSource(c.Group));
+        category = "ChipSet", file = "tiles.png";
         break;
     }
+    WritePicture(scratch.Source(category, file), SourceOf(c));
     THarness run(scratch);
     run.Form.Conv.ToolPath = FakeTool();
-    auto failure = run.Run(Settings(scratch, {category}, c.Filter, c.Bits24, c.Correct));
+    auto failure = run.Run(c.Xp ? XpSettings(scratch, {category}, c.Filter, c.Bits24, c.Correct)
+                                : Settings(scratch, {category}, c.Filter, c.Bits24, c.Correct));
     ASSERT_FALSE(failure) << failure->Message();
 
     TExpected expected = Expected(c);
     std::vector<std::string> names;
     for (const auto& [name, img] : expected)
         names.push_back(name);
+    if (c.Xp) names.insert(names.begin(), "Game.rxproj");
     ASSERT_EQ(FilesUnder(scratch.Target), names);
     for (const auto& [name, img] : expected) {
         SCOPED_TRACE(name);
@@ -379,6 +440,19 @@ const TGoldenCase GoldenCases[] = {
     {"ChipSetToolUncorrected", TGroup::ChipSet, FilterSuper2xSaI, false, false},
     {"SmallChipSetTool", TGroup::SmallChipSet, FilterSuper2xSaI, false, true},
     {"NarrowChipSetTool", TGroup::NarrowChipSet, FilterSuper2xSaI, false, false},
+    // Into an RPG Maker XP project.
+    {"XpBackdropNonePalette", TGroup::Backdrop, FilterNone, false, true, true},
+    {"XpMonsterNonePalette", TGroup::Monster, FilterNone, false, true, true},
+    {"XpMonsterNone24Bits", TGroup::Monster, FilterNone, true, true, true},
+    {"XpMonsterToolCorrected", TGroup::Monster, FilterSuper2xSaI, false, true, true},
+    {"XpCharSetNonePalette", TGroup::CharSet, FilterNone, false, true, true},
+    {"XpCharSetNone24Bits", TGroup::CharSet, FilterNone, true, true, true},
+    {"XpCharSetToolCorrected", TGroup::CharSet, FilterSuper2xSaI, false, true, true},
+    {"XpCharSetToolUncorrected", TGroup::CharSet, FilterSuper2xSaI, false, false, true},
+    {"XpChipSetNonePalette", TGroup::ChipSet, FilterNone, false, true, true},
+    {"XpChipSetNone24Bits", TGroup::ChipSet, FilterNone, true, true, true},
+    {"XpChipSetToolCorrected", TGroup::ChipSet, FilterSuper2xSaI, false, true, true},
+    {"XpChipSetToolUncorrected", TGroup::ChipSet, FilterSuper2xSaI, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Groups, Golden, testing::ValuesIn(GoldenCases),

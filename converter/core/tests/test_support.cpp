@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #ifdef _WIN32
 #include <process.h>
@@ -243,6 +244,19 @@ conversion::TRunSettings Settings(const TScratch& scratch, const std::vector<std
     settings.CorrectTransparency = correct;
     settings.ProjectFolder = scratch.Project;
     settings.TargetFolder = scratch.Target;
+    return settings;
+}
+
+void MakeXpProject(const fs::path& folder) {
+    fs::create_directories(folder / "Graphics");
+    std::ofstream(folder / "Game.rxproj") << "RPGXP 1.02\n";
+}
+
+conversion::TRunSettings XpSettings(const TScratch& scratch, const std::vector<std::string>& names,
+                                    int32_t filter, bool bits24, bool correct) {
+    MakeXpProject(scratch.Target);
+    conversion::TRunSettings settings = Settings(scratch, names, filter, bits24, correct);
+    settings.Layout = conversion::TOutputLayout::XpProject;
     return settings;
 }
 

@@ -140,6 +140,13 @@ conversion::TRunSettings Settings(const TScratch& scratch, const std::vector<std
                                   int32_t filter = conversion::FilterNone, bool bits24 = false,
                                   bool correct = true);
 
+// Makes `folder` a fresh RPG Maker XP project: a Game.rxproj and an empty Graphics folder.
+void MakeXpProject(const fs::path& folder);
+// The settings above, writing into the RPG Maker XP project that scratch.Target is made into.
+conversion::TRunSettings XpSettings(const TScratch& scratch, const std::vector<std::string>& names,
+                                    int32_t filter = conversion::FilterNone, bool bits24 = false,
+                                    bool correct = true);
+
 // A converter with its recording view, started in scratch.Work, and a run of it.
 struct THarness {
     explicit THarness(const TScratch& scratch) : Form(View) { (void)scratch; }
