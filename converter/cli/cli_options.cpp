@@ -167,14 +167,10 @@ std::string UsageText() {
     std::string categories;
     for (const auto& category : Categories)
         categories += (categories.empty() ? "" : ", ") + std::string(category.Name);
-    return "Usage: porteval-cli --project DIR (--target DIR | --xp-project XPDIR [--overwrite])
-"
-           "                    [--filter none|super2xsai] [--categories all|LIST] [--24bit]
-"
-           "                    [--no-correct-transparency] [--tool PATH]
-"
-           "                    [--tool-timeout SECONDS] [--jobs N]
-"
+    return "Usage: porteval-cli --project DIR (--target DIR | --xp-project XPDIR [--overwrite])\n"
+           "                    [--filter none|super2xsai] [--categories all|LIST] [--24bit]\n"
+           "                    [--no-correct-transparency] [--tool PATH]\n"
+           "                    [--tool-timeout SECONDS] [--jobs N]\n"
            "       porteval-cli --help | --version\n"
            "\n"
            "Converts the resources of an RPG Maker 2000/2003 project into RPG Maker XP\n"

@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #ifdef _WIN32
 #include "converter/core/tool_runner.h"
@@ -130,8 +130,10 @@ protected:
 TEST_F(CliTest, HelpExplainsTheCommandLine) {
     auto outcome = Run({"--help"});
     EXPECT_EQ(outcome.Status, 0);
-    EXPECT_NE(outcome.Out.find("Usage: porteval-cli --project DIR --target DIR"),
-              std::string::npos);
+    EXPECT_NE(
+        outcome.Out.find("Usage: porteval-cli --project DIR (--target DIR | --xp-project XPDIR "
+                         "[--overwrite])"),
+        std::string::npos);
     EXPECT_NE(outcome.Out.find("--no-correct-transparency"), std::string::npos);
     EXPECT_TRUE(outcome.Err.empty());
 }
@@ -148,6 +150,9 @@ TEST_F(CliTest, BadCommandLinesGetTheUsage) {
         {{"--project", "p", "--target"}, "needs a value"},
         {{"--project", "p", "--target", "t", "--jobs", "0"}, "--jobs needs a whole number"},
         {{"--project", "p", "--target", "t", "--jobs", "2x"}, "--jobs needs a whole number"},
+        {{"--project", "p", "--target", "t", "--xp-project", "x"}, "exclude each other"},
+        {{"--project", "p", "--target", "t", "--overwrite"}, "applies to --xp-project only"},
+        {{"--project", "p", "--xp-project", ""}, "RPG Maker XP project folder is missing"},
     };
     for (const auto& [arguments, message] : cases) {
         auto outcome = Run(arguments);
@@ -216,6 +221,53 @@ TEST_F(CliTest, SeveralJobsShowEveryFileInOrderAndGiveTheSameOutputs) {
                                                "Monster/slime.png"}));
     for (const char* name : {"Backdrop/b0.png", "Backdrop/b5.png", "Monster/slime.png"})
         EXPECT_TRUE(ReadBytes(target_ / name) == ReadBytes(oneJob / name)) << name;
+}
+
+TEST_F(CliTest, WritesIntoAnRpgMakerXpProjectWithoutReplacingFilesUnasked) {
+    Picture("Monster", "slime.bmp");
+    Picture("Battle", "fire.png");
+    const fs::path xp = root_ / "xp project";
+    const std::vector<std::string> arguments = {"--project", project_.string(), "--xp-project",
+                                                xp.string(), "--categories",    "all"};
+
+    fs::create_directories(xp / "Graphics");
+    auto notAProject = Run(arguments);
+    EXPECT_EQ(notAProject.Status, 1);
+    EXPECT_NE(notAProject.Err.find("is not an RPG Maker XP project: it holds no Game.rxproj"),
+              std::string::npos)
+        << notAProject.Err;
+
+    std::ofstream(xp / "Game.rxproj") << "RPGXP 1.02\n";
+    auto first = Run(arguments);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    EXPECT_NE(first.Out.find("2 files converted into \"" + xp.string() + "\""), std::string::npos)
+        << first.Out;
+    EXPECT_TRUE(fs::exists(xp / "Graphics" / "Battlers" / "slime.png"));
+    EXPECT_TRUE(fs::exists(xp / "Graphics" / "Animations" / "fire.png"));
+
+    // Real transparency: the key colour (the top-left pixel) has alpha 0 in a paletted file.
+    imaging::TWorkspace ws;
+    imaging::TWorkspaceIO io(&ws);
+    io.LoadPngFile(xp / "Graphics" / "Battlers" / "slime.png");
+    ASSERT_FALSE(io.IoAborted);
+    EXPECT_EQ(ws.Image().AlphaAt(0, 0), 0);
+    EXPECT_EQ(ws.Image().AlphaAt(5, 5), 255);
+
+    const auto written = fs::last_write_time(xp / "Graphics" / "Battlers" / "slime.png");
+    auto again = Run(arguments);
+    EXPECT_EQ(again.Status, 1);
+    EXPECT_NE(again.Err.find("2 files of this conversion already exist"), std::string::npos)
+        << again.Err;
+    EXPECT_NE(again.Err.find("Graphics/Animations/fire.png, Graphics/Battlers/slime.png"),
+              std::string::npos)
+        << again.Err;
+    EXPECT_NE(again.Err.find("add --overwrite to replace them"), std::string::npos) << again.Err;
+    EXPECT_EQ(fs::last_write_time(xp / "Graphics" / "Battlers" / "slime.png"), written);
+
+    auto withOverwrite = arguments;
+    withOverwrite.push_back("--overwrite");
+    auto replaced = Run(withOverwrite);
+    EXPECT_EQ(replaced.Status, 0) << replaced.Err;
 }
 
 TEST_F(CliTest, FailuresNameTheFileAndTheReason) {
@@ -364,15 +416,18 @@ TEST_F(CliShellTest, SignalsStopTheRunEndTheToolAndRemoveTheExchangeFolder) {
         fs::remove_all(root_ / "tmp");
         fs::create_directories(root_ / "tmp");
         fs::remove(root_ / "tool.pid");
-        int status = Shell("export ROOT\nTMPDIR=\"$ROOT/tmp\" \"$CLI\" " +
-                           Arguments("--categories Backdrop --filter super2xsai --tool " +
-                                     ShellQuoted(tool.string())) +
-                           " &\npid=$!\n"
-                           "i=0; while [ ! -s \"$ROOT/tool.pid\" ] && [ $i -lt 200 ]; do sleep 0.05; "
-                           "i=$((i+1)); done\n"
-                           "kill -" + std::string(signal) + " $pid\nwait $pid\nstatus=$?\n"
-                           "kill -0 \"$(cat \"$ROOT/tool.pid\")\" 2>/dev/null && echo tool-alive\n"
-                           "exit $status\n");
+        int status =
+            Shell("export ROOT\nTMPDIR=\"$ROOT/tmp\" \"$CLI\" " +
+                  Arguments("--categories Backdrop --filter super2xsai --tool " +
+                            ShellQuoted(tool.string())) +
+                  " &\npid=$!\n"
+                  "i=0; while [ ! -s \"$ROOT/tool.pid\" ] && [ $i -lt 200 ]; do sleep 0.05; "
+                  "i=$((i+1)); done\n"
+                  "kill -" +
+                  std::string(signal) +
+                  " $pid\nwait $pid\nstatus=$?\n"
+                  "kill -0 \"$(cat \"$ROOT/tool.pid\")\" 2>/dev/null && echo tool-alive\n"
+                  "exit $status\n");
         EXPECT_EQ(status, 130) << err_;
         EXPECT_EQ(out_.find("tool-alive"), std::string::npos) << "the tool was left running";
         EXPECT_NE(err_.find("interrupted"), std::string::npos) << err_;
@@ -435,7 +490,8 @@ TEST_F(CliShellTest, ConcurrentRunsFromOneFolderKeepTheirExchangeFilesApart) {
                        run(root_ / "project2", root_ / "t2") +
                        " >/dev/null & b=$!\n"
                        "wait $a || exit 11\nwait $b || exit 12\ndone\n"
-                       "cd " + ShellQuoted((first / "Battle").string()) + " && " +
+                       "cd " +
+                       ShellQuoted((first / "Battle").string()) + " && " +
                        run(first, root_ / "t3") + " >/dev/null\n");
     ASSERT_EQ(status, 0) << err_;
     auto size = [](const fs::path& path) {
@@ -510,8 +566,8 @@ TEST_F(CliShellTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
     // The file-size limit: the system refuses writes past 2 KiB ("File too large").
     int status = Shell("ulimit -f 4\ntrap '' XFSZ\n\"$CLI\" " + args);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(err_.find("Cannot write file \"" + output.string() + "\": " +
-                        std::generic_category().message(EFBIG)),
+    EXPECT_NE(err_.find("Cannot write file \"" + output.string() +
+                        "\": " + std::generic_category().message(EFBIG)),
               std::string::npos)
         << err_;
     EXPECT_TRUE(sameAsGood());
@@ -532,8 +588,7 @@ TEST_F(CliShellTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
         GTEST_SKIP() << "no tmpfs can be mounted here (status " << status << "): " << err_;
     EXPECT_EQ(ReadText(root_ / "status2.txt"), "1\n");
     const std::string err2 = ReadText(root_ / "err2.txt");
-    EXPECT_NE(err2.find("sky.png\": " + std::generic_category().message(ENOSPC)),
-              std::string::npos)
+    EXPECT_NE(err2.find("sky.png\": " + std::generic_category().message(ENOSPC)), std::string::npos)
         << err2;
     EXPECT_TRUE(fs::exists(root_ / "same.txt"));
     EXPECT_EQ(ReadText(root_ / "left.txt"), "sky.png\n");
