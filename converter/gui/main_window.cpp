@@ -4,7 +4,10 @@
 #include "converter/core/paths.h"
 #include "converter/gui/window_assets.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFrame>
@@ -23,6 +26,9 @@ constexpr int StatusBarHeight = 19;
 
 const QString MainCaption = QStringLiteral("Porteval 1.0 by Varnock");
 const QString MessageTitle = QStringLiteral("Porteval");
+const QString TargetCaption = QStringLiteral("Target folder (where resources will be saved) : ");
+const QString XpTargetCaption =
+    QStringLiteral("RPG Maker XP project (resources go into its Graphics folders) : ");
 
 QString FromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -109,12 +115,16 @@ void TForm1::CreateWidgets() {
     RepProj = Named(new TFolderEdit(LMDGroupBox2), "RepProj");
     RepProj->setGeometry(8, 24, 313, 21);
 
-    LMDGroupBox1 = Named(
-        new QGroupBox(QStringLiteral("Target folder (where resources will be saved) : "), this),
-        "LMDGroupBox1");
+    LMDGroupBox1 = Named(new QGroupBox(TargetCaption, this), "LMDGroupBox1");
     LMDGroupBox1->setGeometry(8, 71, 329, 57);
     RepDest = Named(new TFolderEdit(LMDGroupBox1), "RepDest");
     RepDest->setGeometry(8, 24, 313, 21);
+
+    // In the strip between the target field and the meters.
+    XpProjects = new TXpProjectPicker(this);
+    XpProjects->setObjectName(QStringLiteral("XpProjects"));
+    XpProjects->CheckBox()->setGeometry(8, 131, 196, 17);
+    XpProjects->Projects()->setGeometry(206, 129, 243, 20);
 
     RGLissage = Named(new TRadioGroup(QStringLiteral("Filter : "),
                                       {QStringLiteral("None"), QStringLiteral("Super2xSaI")}, this),
@@ -192,6 +202,8 @@ void TForm1::CreateWidgets() {
 
     connect(RepProj, &TFolderEdit::Changed, this, &TForm1::RepProjChange);
     connect(RepDest, &TFolderEdit::Changed, this, &TForm1::RepDestChange);
+    connect(XpProjects, &TXpProjectPicker::Toggled, this, &TForm1::ChkXpProjectChange);
+    connect(XpProjects, &TXpProjectPicker::ProjectChosen, RepDest, &TFolderEdit::SetPath);
     connect(RGLissage, &TRadioGroup::Changed, this, &TForm1::RGLissageChange);
     connect(BtnOptions, &QPushButton::clicked, this, &TForm1::BtnOptionsClick);
     connect(BtnInstr, &QPushButton::clicked, this, &TForm1::BtnInstrClick);
@@ -226,6 +238,11 @@ void TForm1::FormCreate() {
     if (const auto target = store_->Read(QString::fromLatin1(TargetSetting))) {
         RepDest->SetPath(*target);
     }
+    // Ticking the box brings the stored project into the field, the target folder aside.
+    otherTarget_ = store_->Read(QString::fromLatin1(XpProjectSetting)).value_or(QString());
+    if (store_->Read(QString::fromLatin1(XpModeSetting)) == QStringLiteral("1")) {
+        XpProjects->CheckBox()->setChecked(true);
+    }
 }
 
 conversion::TRunSettings TForm1::Snapshot() const {
@@ -238,6 +255,7 @@ conversion::TRunSettings TForm1::Snapshot() const {
     settings.CorrectTransparency = Super2xSaiOptions->Checked(0);
     settings.ProjectFolder = PathOf(RepProj->Text());
     settings.TargetFolder = PathOf(RepDest->Path());
+    if (XpProjects->Checked()) settings.Layout = conversion::TOutputLayout::XpProject;
     return settings;
 }
 
@@ -251,7 +269,18 @@ void TForm1::RepProjChange() {
 }
 
 void TForm1::RepDestChange() {
-    WriteSetting(TargetSetting, RepDest->Path());
+    WriteSetting(XpProjects->Checked() ? XpProjectSetting : TargetSetting, RepDest->Path());
+    XpProjects->ShowFolder(RepDest->Path());
+}
+
+void TForm1::ChkXpProjectChange(bool checked) {
+    // The box already shows its new state, so the field's change is stored under its key.
+    const QString shown = RepDest->Path();
+    RepDest->SetPath(otherTarget_);
+    otherTarget_ = shown;
+    XpProjects->ShowFolder(RepDest->Path());
+    ShowTargetCaption();
+    WriteSetting(XpModeSetting, checked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TForm1::RGLissageChange() {
@@ -292,6 +321,7 @@ void TForm1::LMDButton3Click() {
 void TForm1::BtnCommencerClick() {
     if (Running()) return;
     conversion::TRunSettings settings = Snapshot();
+    settings.Overwrite = std::exchange(overwriteNextRun_, false);
     // An empty folder would make the run read from and write into the drive's root folder, and
     // a target equal to the project would overwrite the source pictures: such a run is refused
     // before anything changes.
@@ -306,6 +336,7 @@ void TForm1::BtnCommencerClick() {
     BtnInstr->setEnabled(false);
     RepProj->setEnabled(false);
     RepDest->setEnabled(false);
+    XpProjects->SetEnabled(false);
 
     SetOuterHeight(FoldedOuterHeight);
     BtnOptions->setText(QString::fromLatin1(ShowOptionsCaption));
@@ -380,12 +411,34 @@ void TForm1::RunEnded() {
     RGLissage->setEnabled(true);
     RepProj->setEnabled(true);
     RepDest->setEnabled(true);
+    XpProjects->SetEnabled(true);
     BtnOptions->setEnabled(true);
     RGLissage->repaint();
 }
 
 void TForm1::ReportFailure(const conversion::TConversionFailure& failure) {
-    ShowMessage(QMessageBox::Critical, FromUtf8(failure.Message()));
+    if (failure.ExistingOutputs.empty()) {
+        ShowMessage(QMessageBox::Critical, FromUtf8(failure.Message()));
+        return;
+    }
+    // Nothing was written: ask, and start again replacing them once this run has ended.
+    const QDir project(RepDest->Path());
+    QStringList files;
+    for (const auto& file : failure.ExistingOutputs)
+        files << QDir::toNativeSeparators(
+            project.relativeFilePath(FromUtf8(conversion::Utf8FromPath(file))));
+    const qsizetype count = files.size();
+    const QString text =
+        QStringLiteral("%1 of this conversion already %2 in the RPG Maker XP project \"%3\" "
+                       "(the details list %4).\n\nReplace %4 with the converted pictures?")
+            .arg(count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count),
+                 count == 1 ? QStringLiteral("exists") : QStringLiteral("exist"),
+                 QDir::toNativeSeparators(RepDest->Path()),
+                 count == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    const QString details = files.join(u'\n');
+    if (AskReplace ? AskReplace(MessageTitle, text, details) : AskReplaceBox(text, details)) {
+        restartReplacing_ = true;
+    }
 }
 
 // --- helpers -----------------------------------------------------------------------------------
@@ -461,8 +514,30 @@ void TForm1::WorkerEnded() {
     emit WorkerFinished();
     if (closeWhenStopped_) {
         closeWhenStopped_ = false;
+        restartReplacing_ = false;
         close();
+        return;
     }
+    if (std::exchange(restartReplacing_, false)) {
+        overwriteNextRun_ = true;
+        BtnCommencerClick();
+    }
+}
+
+bool TForm1::AskReplaceBox(const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Question, MessageTitle, text, QMessageBox::NoButton, this);
+    box.setDetailedText(details);
+    QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    // Keeping the user's files is the safe answer to Enter and Escape.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+void TForm1::ShowTargetCaption() {
+    LMDGroupBox1->setTitle(XpProjects->Checked() ? XpTargetCaption : TargetCaption);
 }
 
 } // namespace porteval

@@ -13,6 +13,7 @@
 #include "converter/gui/settings_store.h"
 #include "converter/gui/widgets.h"
 #include "converter/gui/worker_thread.h"
+#include "converter/gui/xp_project_picker.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -57,6 +58,9 @@ public:
     TFolderEdit* RepProj;
     QGroupBox* LMDGroupBox1;
     TFolderEdit* RepDest;
+    // Under the target field: "Write into an RPG Maker XP project" and the drop-down of the
+    // user's projects. Ticked, the target field holds an RPG Maker XP project's folder.
+    TXpProjectPicker* XpProjects;
     TRadioGroup* RGLissage;
     QPushButton* BtnInstr;
     QLabel* LMDLabel1;
@@ -107,6 +111,10 @@ public:
     // blocks them.
     std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>
         MessageBox;
+    // Asks whether to replace files that exist already in the RPG Maker XP project (`details`
+    // lists them all); true to replace. Tests replace it.
+    std::function<bool(const QString& title, const QString& text, const QString& details)>
+        AskReplace;
 
     // --- conversion::TConversionView ------------------------------------------------------------
     void SetStatusText(conversion::TStatusPanel panel, const std::string& text) override;
@@ -122,6 +130,9 @@ public:
 public slots:
     void RepProjChange();
     void RepDestChange();
+    // "Write into an RPG Maker XP project" was ticked or unticked: the target field swaps the
+    // target folder for the RPG Maker XP project, and back.
+    void ChkXpProjectChange(bool checked);
     void RGLissageChange();
     void BtnOptionsClick();
     void BtnInstrClick();
@@ -150,6 +161,10 @@ private:
     void WriteSetting(const char* name, const QString& value);
     void ShowMessage(QMessageBox::Icon icon, const QString& text);
     void WorkerEnded();
+    // The caption of the target group: the target folder, or the RPG Maker XP project.
+    void ShowTargetCaption();
+    // The box that asks whether to replace existing files (Replace or Cancel, Cancel first).
+    bool AskReplaceBox(const QString& text, const QString& details);
 
     std::unique_ptr<TSettingsStore> store_;
     std::unique_ptr<conversion::TConverter> converter_;
@@ -161,6 +176,13 @@ private:
     // files that run converted.
     QString runTarget_;
     int filesConverted_ = 0;
+    // The folder that the target field does not show: the RPG Maker XP project while the box
+    // is unticked, the target folder while it is ticked.
+    QString otherTarget_;
+    // The user chose to replace the files that exist already: once the refused run has ended,
+    // the run starts again with replacing allowed (overwriteNextRun_).
+    bool restartReplacing_ = false;
+    bool overwriteNextRun_ = false;
 };
 
 } // namespace porteval

@@ -1,7 +1,8 @@
 #pragma once
 // Where the converter keeps the two folder choices between sessions: string values "Proj"
-// (project folder) and "Dest" (target folder) under organisation "Quorvast", application
-// "Ostrel" (HKEY_CURRENT_USER\Software\Quorvast\Ostrel on Windows,
+// (project folder) and "Dest" (target folder), and the RPG Maker XP project choice ("XPProj",
+// "XPMode"), under organisation "Quorvast", application "Ostrel"
+// (HKEY_CURRENT_USER\Software\Quorvast\Ostrel on Windows,
 // ~/.config/Quorvast/Ostrel.conf on Linux).
 
 #include <QString>
@@ -15,6 +16,10 @@ inline constexpr const char* SettingsOrganisation = "Quorvast";
 inline constexpr const char* SettingsApplication = "Ostrel";
 inline constexpr const char* ProjectSetting = "Proj";
 inline constexpr const char* TargetSetting = "Dest";
+// The RPG Maker XP project that the target field holds while "Write into an RPG Maker XP
+// project" is ticked, and whether it is ticked ("1" or "0").
+inline constexpr const char* XpProjectSetting = "XPProj";
+inline constexpr const char* XpModeSetting = "XPMode";
 
 // A setting could not be stored; the message names the setting and the store.
 class TSettingsError : public std::runtime_error {
