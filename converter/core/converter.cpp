@@ -321,9 +321,12 @@ void TConverter::Magnify(int32_t filter, std::string_view tag) {
 void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool countOnly) {
     if (!countOnly) {
         ShowStatus(spActivity, "Saving...");
-        const int32_t category = CategoryIndex(folderName).value_or(0);
-        const auto kind = category == ChipSetIndex ? TOutputKind::Tileset : TOutputKind::Picture;
-        SavePath = Output.OutputPath(category, kind, BaseName);
+        const auto category = CategoryIndex(folderName);
+        if (!category)
+            throw TConversionError("No category folder is named \"" + std::string(folderName) +
+                                   "\"");
+        const auto kind = *category == ChipSetIndex ? TOutputKind::Tileset : TOutputKind::Picture;
+        SavePath = Output.OutputPath(*category, kind, BaseName);
         auto& io = workspace == 1 ? IO : IO2;
         if (workspace != 1) io.Params.FormatCode = imaging::FormatPng;
         ChooseOutputDepth(io);
