@@ -186,9 +186,9 @@ void TConverter::LoadResult(imaging::TWorkspaceIO& io, bool byExtension) {
     const auto& result = io.Workspace()->Image();
     const int64_t wantW = 2 * int64_t{toolInputWidth_}, wantH = 2 * int64_t{toolInputHeight_};
     if (result.Width() != wantW || result.Height() != wantH)
-        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) +
-                         " returned a picture of " + SizeText(result.Width(), result.Height()) +
-                         " pixels instead of " + SizeText(wantW, wantH) + " (twice its input of " +
+        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) + " returned a picture of " +
+                         SizeText(result.Width(), result.Height()) + " pixels instead of " +
+                         SizeText(wantW, wantH) + " (twice its input of " +
                          SizeText(toolInputWidth_, toolInputHeight_) + ")");
 }
 
@@ -310,11 +310,11 @@ void TConverter::Magnify(int32_t filter, std::string_view tag) {
         IP.Resample(width * 2, height * 2, rfNone);
         // The resampling leaves a picture it cannot double as it was: never save that as done.
         if (IE.Image().Width() != 2 * width || IE.Image().Height() != 2 * height)
-            throw TConversionError("The picture of " + SizeText(width, height) +
-                                   " pixels is too large to be doubled: the limit is " +
-                                   std::to_string(imaging::ConvertibleSize.Side) +
-                                   " pixels a side and " +
-                                   std::to_string(imaging::ConvertibleSize.Pixels) + " pixels");
+            throw TConversionError(
+                "The picture of " + SizeText(width, height) +
+                " pixels is too large to be doubled: the limit is " +
+                std::to_string(imaging::ConvertibleSize.Side) + " pixels a side and " +
+                std::to_string(imaging::ConvertibleSize.Pixels) + " pixels");
     }
 }
 

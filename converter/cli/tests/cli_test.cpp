@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 
 #ifdef _WIN32
 #include "converter/core/tool_runner.h"
