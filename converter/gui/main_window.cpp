@@ -422,11 +422,11 @@ void TForm1::ReportFailure(const conversion::TConversionFailure& failure) {
         return;
     }
     // Nothing was written: ask, and start again replacing them once this run has ended.
-    const QDir project(RepDest->Path());
+    const QDir project(QDir::fromNativeSeparators(RepDest->Path()));
     QStringList files;
     for (const auto& file : failure.ExistingOutputs)
-        files << QDir::toNativeSeparators(
-            project.relativeFilePath(FromUtf8(conversion::Utf8FromPath(file))));
+        files << QDir::toNativeSeparators(project.relativeFilePath(
+            QDir::fromNativeSeparators(FromUtf8(conversion::Utf8FromPath(file)))));
     const qsizetype count = files.size();
     const QString text =
         QStringLiteral("%1 of this conversion already %2 in the RPG Maker XP project \"%3\" "

@@ -149,6 +149,7 @@ TEST_F(XpProjectTest, ARunWritesIntoTheGraphicsFoldersAndAsksBeforeReplacing) {
     WritePicture(scratch.Project / "Monster" / "slime.png", Picture(30, 30, 3));
     WritePicture(scratch.Project / "CharSet" / "hero.png", Picture(288, 256, 4));
     MakeForm();
+    form->XpProjects->ReadSetting = [] { return BaseLocation(); };
     form->RepProj->SetPath(scratch.ProjectText());
     Box()->click();
     form->LMDButton3Click();
