@@ -19,17 +19,6 @@ using namespace convtest;
 using conversion::FilterNone;
 using conversion::FilterSuper2xSaI;
 
-// A small picture whose colours tell it apart from others (`seed`), with its top-left pixel
-// magenta so that the groups with transparency have a key colour.
-TImg Small(int32_t w, int32_t h, int32_t seed) {
-    TImg img(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            img.At(x, y) = TableColour(seed * 13 + x + y * w);
-    img.At(0, 0) = Magenta;
-    return img;
-}
-
 TImg Charset() {
     return Small(288, 256, 1);
 }

@@ -32,6 +32,15 @@ uint32_t TableColour(int32_t i) {
     return Rgb(i, 255 - i, (i * 7 + 3) % 256);
 }
 
+TImg Small(int32_t w, int32_t h, int32_t seed) {
+    TImg img(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            img.At(x, y) = TableColour(seed * 13 + x + y * w);
+    img.At(0, 0) = Magenta;
+    return img;
+}
+
 void WritePicture(const fs::path& path, const TImg& image) {
     imaging::TWorkspace ws(image.W, image.H);
     for (int32_t y = 0; y < image.H; ++y)

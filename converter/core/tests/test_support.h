@@ -42,6 +42,10 @@ inline constexpr uint32_t Grey128 = Rgb(128, 128, 128);
 // 250 distinct colours, none grey, none magenta.
 uint32_t TableColour(int32_t i);
 
+// A small picture whose colours tell it apart from others (`seed`), with its top-left pixel
+// magenta so that the groups with transparency have a key colour.
+TImg Small(int32_t w, int32_t h, int32_t seed);
+
 // Writes a picture as a 24-bit BMP, or as an RGB PNG when the extension says PNG (any case).
 void WritePicture(const fs::path& path, const TImg& image);
 

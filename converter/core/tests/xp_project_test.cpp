@@ -25,17 +25,6 @@ using namespace convtest;
 using conversion::FilterNone;
 using conversion::FilterSuper2xSaI;
 
-// A picture of distinct colours with a magenta top-left pixel (the key colour of the groups
-// that have one).
-TImg Small(int32_t w, int32_t h, int32_t seed) {
-    TImg img(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            img.At(x, y) = TableColour(seed * 13 + x + y * w);
-    img.At(0, 0) = Magenta;
-    return img;
-}
-
 struct TSize {
     int32_t W = 0, H = 0;
     friend bool operator==(const TSize&, const TSize&) = default;

@@ -91,15 +91,6 @@ fs::path RecorderIn(const TScratch& scratch) {
     return program;
 }
 
-TImg Filled(int32_t w, int32_t h, int32_t seed) {
-    TImg img(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            img.At(x, y) = TableColour(seed * 13 + x + y * w);
-    img.At(0, 0) = Magenta;
-    return img;
-}
-
 TEST(WindowsCommandLine, CommandLineToArgvWReadsEveryQuotedArgumentBack) {
     std::string line = "program.exe";
     for (const auto& argument : TrickyArguments)
@@ -208,9 +199,9 @@ TEST(WindowsToolRunner, FindsTheToolBesideTheProgramThenOnPathWhateverItsCase) {
 
 TEST(WindowsNames, OutputNamesCarryTheDegreeSignAndSourceNamesKeepTheirCharacters) {
     TScratch scratch;
-    WritePicture(scratch.Source("CharSet", "héros.bmp"), Filled(288, 256, 1));
-    WritePicture(scratch.Source("ChipSet", "tiles.bmp"), Filled(480, 256, 2));
-    WritePicture(scratch.Source("Backdrop", "Forêt ☃ 日本.png"), Filled(8, 6, 3));
+    WritePicture(scratch.Source("CharSet", "héros.bmp"), Small(288, 256, 1));
+    WritePicture(scratch.Source("ChipSet", "tiles.bmp"), Small(480, 256, 2));
+    WritePicture(scratch.Source("Backdrop", "Forêt ☃ 日本.png"), Small(8, 6, 3));
     THarness run(scratch);
     auto failure = run.Run(Settings(scratch, {"Backdrop", "CharSet", "ChipSet"}));
     ASSERT_FALSE(failure) << failure->Message();
@@ -232,9 +223,9 @@ TEST(WindowsNames, OutputNamesCarryTheDegreeSignAndSourceNamesKeepTheirCharacter
 
 TEST(WindowsNames, CategoryFoldersAreFoundWhateverTheirCase) {
     TScratch scratch;
-    WritePicture(scratch.Project / "charset" / "hero.bmp", Filled(288, 256, 1));
-    WritePicture(scratch.Project / "BACKDROP" / "sky.png", Filled(8, 6, 3));
-    WritePicture(scratch.Project / "monster" / "Slime.Bmp", Filled(6, 5, 4));
+    WritePicture(scratch.Project / "charset" / "hero.bmp", Small(288, 256, 1));
+    WritePicture(scratch.Project / "BACKDROP" / "sky.png", Small(8, 6, 3));
+    WritePicture(scratch.Project / "monster" / "Slime.Bmp", Small(6, 5, 4));
     auto folder = conversion::FindSubfolder(scratch.Project, "CharSet");
     ASSERT_TRUE(folder.has_value());
     EXPECT_TRUE(fs::equivalent(*folder, scratch.Project / "charset"));
@@ -252,7 +243,7 @@ TEST(WindowsNames, CategoryFoldersAreFoundWhateverTheirCase) {
 
 TEST(WindowsNames, PathsAreJoinedWithTheBackslash) {
     TScratch scratch;
-    WritePicture(scratch.Source("Backdrop", "a.bmp"), Filled(8, 6, 3));
+    WritePicture(scratch.Source("Backdrop", "a.bmp"), Small(8, 6, 3));
     fs::create_directories(scratch.Project / "Backdrop");
     std::ofstream(scratch.Project / "Backdrop" / "b.png") << "no picture";
     ASSERT_EQ(scratch.Project.native().find(L'/'), std::wstring::npos);
@@ -286,7 +277,7 @@ TEST(WindowsToolRunner, ToolPassesRunFromFoldersWithSpacesAndOtherCharacters) {
         const fs::path copy = scratch.Root / PathFromUtf8("tools é") / "2XSAI.EXE";
         fs::create_directories(copy.parent_path());
         fs::copy_file(tool, copy);
-        WritePicture(scratch.Source("Backdrop", "sky.bmp"), Filled(8, 6, 3));
+        WritePicture(scratch.Source("Backdrop", "sky.bmp"), Small(8, 6, 3));
         THarness run(scratch);
         run.Form.Conv.ToolPath = copy;
         auto failure = run.Run(Settings(scratch, {"Backdrop"}, conversion::FilterSuper2xSaI));
