@@ -264,7 +264,9 @@ TExpected Expected(const TGoldenCase& c) {
     case TGroup::SmallChipSet:
     case TGroup::NarrowChipSet: {
         TImg s = SourceOf(c);
-        const uint32_t sourceKey = s.At(296, 133);
+        // The magnification step's key colour probe; a narrow sheet has none (a read outside the
+        // picture gives no colour).
+        const uint32_t sourceKey = s.W > 296 && s.H > 133 ? s.At(296, 133) : 0xFFFFFFFF;
         TImg t;
         if (!tool) {
             TImg d = c.Xp ? Doubled(s) : Doubled(KeyToGrey(s, sourceKey));
