@@ -110,10 +110,10 @@ void TConversionWorker::PrepareRun() {
     currentFile_.clear();
     if (auto reason = RefusalReason(settings_)) throw TConversionError(*reason);
     form_.Settings = settings_;
-    form_.Output = TOutputPlan(settings_);
+    form_.PlanOutputs();
     // Nothing is written before both checks have passed.
-    form_.Output.CheckCollisions(settings_);
-    form_.Output.CheckExistingOutputs(settings_);
+    form_.Output().CheckCollisions(settings_);
+    form_.Output().CheckExistingOutputs(settings_);
     form_.Conv.StopRequest = &stopRequest_;
     if (settings_.Filter == FilterSuper2xSaI) {
         exchange_ = std::make_unique<TExchangeFolder>();

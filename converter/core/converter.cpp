@@ -240,7 +240,7 @@ std::optional<TColor> TConverter::XpKey(TOutputKind kind) const {
 }
 
 void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
-    if (!Output.XpProject()) return;
+    if (!Output().XpProject()) return;
     // The Super2xSaI tileset has its alpha already: RedefineTransparency made the key tile's
     // colour in the finished tileset transparent.
     if (kind == TOutputKind::Tileset && Settings.Filter == FilterSuper2xSaI) return;
@@ -267,6 +267,11 @@ void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
     }
     // A picture without the key colour is written without alpha, as before.
     image.SetFullyOpaque(!anyTransparent);
+}
+
+const TOutputPlan& TConverter::Output() {
+    if (!output_.PlannedFor(Settings)) output_ = TOutputPlan(Settings);
+    return output_;
 }
 
 void TConverter::SaveOutput(int32_t workspace, TOutputKind kind,
@@ -299,7 +304,7 @@ void TConverter::Magnify(int32_t filter, std::string_view tag) {
     // Into an RPG Maker XP project the doubling must keep the key colour where it is (a fully
     // transparent pixel would come out grey, like a sprite's own grey pixels): the outputs get
     // their alpha from that colour when they are saved.
-    const bool keepKeyColour = Output.XpProject() && filter == FilterNone;
+    const bool keepKeyColour = Output().XpProject() && filter == FilterNone;
     if (sourceKey_ && !keepKeyColour) {
         auto key = ToTriple(*sourceKey_);
         IP.SetTransparentColors(key, key, 0);
@@ -326,7 +331,7 @@ void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool
             throw TConversionError("No category folder is named \"" + std::string(folderName) +
                                    "\"");
         const auto kind = *category == ChipSetIndex ? TOutputKind::Tileset : TOutputKind::Picture;
-        SavePath = Output.OutputPath(*category, kind, BaseName);
+        SavePath = Output().OutputPath(*category, kind, BaseName);
         auto& io = workspace == 1 ? IO : IO2;
         if (workspace != 1) io.Params.FormatCode = imaging::FormatPng;
         ChooseOutputDepth(io);
@@ -376,7 +381,7 @@ void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName)
             if (Workspace) Workspace->SetBackground(Saved);
         }
     } canvasGuard;
-    if (Output.XpProject()) {
+    if (Output().XpProject()) {
         canvasGuard.Saved = IE2.Background();
         canvasGuard.Workspace = &IE2;
         IE2.SetBackground(XpKey(TOutputKind::Character).value_or(IE2.Background()));
@@ -393,7 +398,7 @@ void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName)
             ChooseOutputDepth(IO2);
             SaveOutput(
                 2, TOutputKind::Character,
-                Output.OutputPath(CharSetIndex, TOutputKind::Character, baseName, PieceCount));
+                Output().OutputPath(CharSetIndex, TOutputKind::Character, baseName, PieceCount));
             IE.Undo();
         }
     }
@@ -441,7 +446,7 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
                 IO.Params.SampleCount = Settings.ConvertTo24Bits ? 3 : 1;
                 SaveOutput(
                     1, TOutputKind::AutoTile,
-                    Output.OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
+                    Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
                 IE.Undo();
             }
         }
@@ -473,7 +478,7 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
                 // The write parameters are those that reading the tool's result left.
                 SaveOutput(
                     2, TOutputKind::AutoTile,
-                    Output.OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
+                    Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
                 DeleteExchangeFiles();
             }
         }

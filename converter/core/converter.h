@@ -75,8 +75,13 @@ public:
 
     // The window's choices for the run in progress (set by the worker's PrepareRun).
     TRunSettings Settings;
-    // Where the outputs of the run in progress go (set by PrepareRun from Settings).
-    TOutputPlan Output;
+    // Where the outputs of the run in progress go: the plan of Settings, made again whenever
+    // Settings names another layout or target than the plan was made for (so that a converter
+    // given Settings alone, by any step or helper, writes where its settings say).
+    const TOutputPlan& Output();
+    // Makes the plan of Settings afresh, looking again at the folders that exist (PrepareRun,
+    // at the start of every run).
+    void PlanOutputs() { output_ = TOutputPlan(Settings); }
 
     TProgressMeter PB1;
     TProgressMeter PB2;
@@ -186,6 +191,7 @@ private:
     void SaveOutput(int32_t workspace, TOutputKind kind, const std::filesystem::path& path);
 
     TConversionView& view_;
+    TOutputPlan output_;
     // The key colour that the magnification step found in the file in progress; nothing for a
     // group without one.
     std::optional<imaging::TColor> sourceKey_;

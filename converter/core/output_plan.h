@@ -80,6 +80,11 @@ public:
     // folders that exist already (see above).
     explicit TOutputPlan(const TRunSettings& settings);
 
+    // True when this is the plan of a run with `settings`: the same layout and target folder.
+    bool PlannedFor(const TRunSettings& settings) const {
+        return layout_ == settings.Layout && target_ == settings.TargetFolder;
+    }
+
     // True when the outputs go into an RPG Maker XP project, with real transparency.
     bool XpProject() const { return layout_ == TOutputLayout::XpProject; }
 

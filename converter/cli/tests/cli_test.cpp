@@ -416,18 +416,15 @@ TEST_F(CliShellTest, SignalsStopTheRunEndTheToolAndRemoveTheExchangeFolder) {
         fs::remove_all(root_ / "tmp");
         fs::create_directories(root_ / "tmp");
         fs::remove(root_ / "tool.pid");
-        int status =
-            Shell("export ROOT\nTMPDIR=\"$ROOT/tmp\" \"$CLI\" " +
-                  Arguments("--categories Backdrop --filter super2xsai --tool " +
-                            ShellQuoted(tool.string())) +
-                  " &\npid=$!\n"
-                  "i=0; while [ ! -s \"$ROOT/tool.pid\" ] && [ $i -lt 200 ]; do sleep 0.05; "
-                  "i=$((i+1)); done\n"
-                  "kill -" +
-                  std::string(signal) +
-                  " $pid\nwait $pid\nstatus=$?\n"
-                  "kill -0 \"$(cat \"$ROOT/tool.pid\")\" 2>/dev/null && echo tool-alive\n"
-                  "exit $status\n");
+        int status = Shell("export ROOT\nTMPDIR=\"$ROOT/tmp\" \"$CLI\" " +
+                           Arguments("--categories Backdrop --filter super2xsai --tool " +
+                                     ShellQuoted(tool.string())) +
+                           " &\npid=$!\n"
+                           "i=0; while [ ! -s \"$ROOT/tool.pid\" ] && [ $i -lt 200 ]; do sleep 0.05; "
+                           "i=$((i+1)); done\n"
+                           "kill -" + std::string(signal) + " $pid\nwait $pid\nstatus=$?\n"
+                           "kill -0 \"$(cat \"$ROOT/tool.pid\")\" 2>/dev/null && echo tool-alive\n"
+                           "exit $status\n");
         EXPECT_EQ(status, 130) << err_;
         EXPECT_EQ(out_.find("tool-alive"), std::string::npos) << "the tool was left running";
         EXPECT_NE(err_.find("interrupted"), std::string::npos) << err_;
@@ -490,8 +487,7 @@ TEST_F(CliShellTest, ConcurrentRunsFromOneFolderKeepTheirExchangeFilesApart) {
                        run(root_ / "project2", root_ / "t2") +
                        " >/dev/null & b=$!\n"
                        "wait $a || exit 11\nwait $b || exit 12\ndone\n"
-                       "cd " +
-                       ShellQuoted((first / "Battle").string()) + " && " +
+                       "cd " + ShellQuoted((first / "Battle").string()) + " && " +
                        run(first, root_ / "t3") + " >/dev/null\n");
     ASSERT_EQ(status, 0) << err_;
     auto size = [](const fs::path& path) {
@@ -566,8 +562,8 @@ TEST_F(CliShellTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
     // The file-size limit: the system refuses writes past 2 KiB ("File too large").
     int status = Shell("ulimit -f 4\ntrap '' XFSZ\n\"$CLI\" " + args);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(err_.find("Cannot write file \"" + output.string() +
-                        "\": " + std::generic_category().message(EFBIG)),
+    EXPECT_NE(err_.find("Cannot write file \"" + output.string() + "\": " +
+                        std::generic_category().message(EFBIG)),
               std::string::npos)
         << err_;
     EXPECT_TRUE(sameAsGood());
@@ -588,7 +584,8 @@ TEST_F(CliShellTest, AFailedWriteKeepsTheOldOutputAndSaysWhy) {
         GTEST_SKIP() << "no tmpfs can be mounted here (status " << status << "): " << err_;
     EXPECT_EQ(ReadText(root_ / "status2.txt"), "1\n");
     const std::string err2 = ReadText(root_ / "err2.txt");
-    EXPECT_NE(err2.find("sky.png\": " + std::generic_category().message(ENOSPC)), std::string::npos)
+    EXPECT_NE(err2.find("sky.png\": " + std::generic_category().message(ENOSPC)),
+              std::string::npos)
         << err2;
     EXPECT_TRUE(fs::exists(root_ / "same.txt"));
     EXPECT_EQ(ReadText(root_ / "left.txt"), "sky.png\n");

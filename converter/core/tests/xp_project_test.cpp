@@ -273,4 +273,19 @@ TEST(XpProject, FoldersThatExistInAnotherCaseAreUsed) {
                                         "graphics/CHARACTERS/hero_2.png"}));
 }
 
+TEST(XpProject, AConverterGivenSettingsAloneWritesWhereTheySay) {
+    // A converter that no worker prepared (a helper given a copy of the run's settings) must
+    // not fall back to category folders inside the RPG Maker XP project.
+    TScratch scratch;
+    THarness run(scratch);
+    run.Form.Settings = XpSettings(scratch, {"CharSet"});
+    EXPECT_EQ(run.Form.Output().OutputPath(conversion::CharSetIndex,
+                                           conversion::TOutputKind::Character, "hero", 2),
+              scratch.Target / "Graphics" / "Characters" / "hero_2.png");
+    run.Form.Settings.Layout = conversion::TOutputLayout::CategoryFolders;
+    EXPECT_EQ(run.Form.Output().OutputPath(conversion::CharSetIndex,
+                                           conversion::TOutputKind::Character, "hero", 2),
+              scratch.Target / "CharSet" / "hero" / conversion::CharacterFileName(2));
+}
+
 } // namespace
