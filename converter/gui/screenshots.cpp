@@ -1,21 +1,29 @@
 // porteval_screenshots: takes the converter's windows off the screen into PNG files for the
 // documentation, as the window manager frames them: the main window with its options shown,
-// the main window during a run over a small project made here, and the instructions window.
+// the main window during a run over a small project made here, the instructions window, and the
+// main window writing into an RPG Maker XP project: its projects listed (from a Wine prefix made
+// here), then asking before it replaces files.
 // Nothing of the user's is read or written. It needs a real display with a window manager
 // (scripts/screenshots starts one).
 //
 // Usage: porteval_screenshots OUTPUT_FOLDER
 
 #include "converter/gui/main_window.h"
+#include "xp_projects/base_location.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QImage>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -39,9 +47,9 @@ private:
     std::map<QString, QString> values_;
 };
 
-// The window as it is on the screen, with the frame and title bar of the window manager. Waits
-// (a few seconds at most) until the window is shown, framed and painted.
-QPixmap GrabFramed(QWidget& window) {
+// Waits (a few seconds at most) until the window is shown, framed by the window manager and
+// painted.
+void WaitShown(QWidget& window) {
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired() &&
            !(window.windowHandle() && window.windowHandle()->isExposed() &&
@@ -54,8 +62,17 @@ QPixmap GrabFramed(QWidget& window) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
     }
-    const QRect frame = window.frameGeometry();
-    return window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
+// The part of the screen that `area` covers, whatever windows lie there.
+QPixmap GrabScreen(QWidget& window, const QRect& area) {
+    return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+}
+
+// The window as it is on the screen, with the frame and title bar of the window manager.
+QPixmap GrabFramed(QWidget& window) {
+    WaitShown(window);
+    return GrabScreen(window, window.frameGeometry());
 }
 
 // Grabs the window once the run has converted `atFile` files.
@@ -93,11 +110,35 @@ QImage SamplePicture(int width, int height, int seed) {
     return image;
 }
 
-bool Save(QWidget& widget, const QString& path) {
-    widget.show();
-    const bool saved = GrabFramed(widget).save(path);
+bool Report(bool saved, const QString& path) {
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
+}
+
+bool Save(QWidget& widget, const QString& path) {
+    widget.show();
+    return Report(GrabFramed(widget).save(path), path);
+}
+
+// A Wine prefix whose RPG Maker XP setting names a projects folder holding `projects`, each
+// with its Game.exe and Game.rxproj. Returns the projects folder.
+QString MakeWinePrefix(const QDir& prefix, const QStringList& projects) {
+    const QString windowsFolder = QStringLiteral("C:\\users\\player\\Documents\\RPGXP");
+    QDir(prefix.path()).mkpath(QStringLiteral("dosdevices"));
+    QFile::link(QStringLiteral("../drive_c"), prefix.filePath(QStringLiteral("dosdevices/c:")));
+    QFile reg(prefix.filePath(QStringLiteral("user.reg")));
+    if (reg.open(QIODevice::WriteOnly))
+        reg.write("WINE REGISTRY Version 2\n\n[Software\\\\Enterbrain\\\\RPGXP]\n\"BaseLocation\"=\"" +
+                  windowsFolder.toUtf8().replace("\\", "\\\\") + "\"\n");
+    const QString folder = prefix.filePath(QStringLiteral("drive_c/users/player/Documents/RPGXP"));
+    for (const QString& name : projects) {
+        QDir(folder).mkpath(name);
+        for (const char* file : {"Game.exe", "Game.rxproj"}) {
+            QFile marker(folder + QLatin1Char('/') + name + QLatin1Char('/') + QLatin1String(file));
+            if (marker.open(QIODevice::WriteOnly)) marker.write("RPGXP\n");
+        }
+    }
+    return folder;
 }
 
 } // namespace
@@ -154,6 +195,69 @@ int main(int argc, char** argv) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         std::printf("%s %s\n", form.Saved ? "wrote" : "FAILED", qPrintable(path));
         ok &= form.Saved;
+    }
+    // Into an RPG Maker XP project: the projects that RPG Maker XP's setting names, listed.
+    const QString projects = MakeWinePrefix(QDir(scratch.filePath(QStringLiteral("wine"))),
+                                            {QStringLiteral("Harbour Town"),
+                                             QStringLiteral("Legend XP"),
+                                             QStringLiteral("Test Battles")});
+    const QString xpProject =
+        QDir::toNativeSeparators(projects + QStringLiteral("/Legend XP"));
+    const auto readSetting = [&scratch] {
+        return ReadWineBaseLocation(scratch.filePath(QStringLiteral("wine")));
+    };
+    {
+        TForm1 form(nullptr, std::make_unique<TNoSettings>());
+        form.XpProjects->ReadSetting = readSetting;
+        form.RepProj->SetPath(project);
+        form.RepDest->SetPath(target);
+        form.XpProjects->CheckBox()->setChecked(true);
+        form.RepDest->SetPath(xpProject);
+        form.show();
+        WaitShown(form);
+        form.XpProjects->Projects()->showPopup();
+        const QString path = output.filePath(QStringLiteral("porteval-xp-project.png"));
+        ok &= Report(GrabFramed(form).save(path), path);
+        form.XpProjects->Projects()->hidePopup();
+    }
+    // The same project, which holds the outputs of an earlier run already: the window asks.
+    for (const char* name : names) {
+        const bool panorama = QFileInfo::exists(project + QStringLiteral("/Panorama/") +
+                                                QLatin1String(name) + QStringLiteral(".png"));
+        const QString folder = xpProject + (panorama ? QStringLiteral("/Graphics/Panoramas")
+                                                     : QStringLiteral("/Graphics/Battlebacks"));
+        QDir().mkpath(folder);
+        SamplePicture(640, 480, 0).save(folder + QLatin1Char('/') + QLatin1String(name) + ".png");
+    }
+    {
+        TForm1 form(nullptr, std::make_unique<TNoSettings>());
+        form.XpProjects->ReadSetting = readSetting;
+        form.RepProj->SetPath(project);
+        form.XpProjects->CheckBox()->setChecked(true);
+        form.RepDest->SetPath(xpProject);
+        form.LMDButton3Click();
+        form.Dossiers->SetChecked(0, true);  // Backdrop
+        form.Dossiers->SetChecked(11, true); // Panorama
+        form.show();
+        WaitShown(form);
+        const QString path = output.filePath(QStringLiteral("porteval-xp-replace.png"));
+        bool saved = false, asked = false;
+        // The question is modal: it is taken, then answered "Cancel", from a timer.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || asked) return;
+            asked = true;
+            WaitShown(*box);
+            const QRect area = form.frameGeometry().united(box->frameGeometry());
+            saved = GrabScreen(form, area).save(path);
+            box->reject();
+        });
+        poll.start(50);
+        form.BtnCommencer->click();
+        while (form.Running())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ok &= Report(saved, path);
     }
     QDir::setCurrent(QDir::tempPath());
     scratch.removeRecursively();
