@@ -241,9 +241,11 @@ std::optional<TColor> TConverter::XpKey(TOutputKind kind) const {
 
 void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
     if (!Output().XpProject()) return;
-    // The Super2xSaI tileset has its alpha already: RedefineTransparency made the key tile's
-    // colour in the finished tileset transparent.
-    if (kind == TOutputKind::Tileset && Settings.Filter == FilterSuper2xSaI) return;
+    // The tileset has its alpha already: the reassembly (with Super2xSaI, RedefineTransparency)
+    // made the key tile's colour in the finished tileset transparent, and with FilterNone that
+    // colour is the source's key colour, which the doubling kept. The reassembly's canvas where
+    // a sheet too small leaves it uncovered stays transparent as in category folders.
+    if (kind == TOutputKind::Tileset) return;
     const auto key = XpKey(kind);
     if (!key) return;
     if (kind == TOutputKind::AutoTile && Settings.Filter == FilterSuper2xSaI &&

@@ -184,7 +184,8 @@ private:
     // Into an RPG Maker XP project, gives the output of `kind` in workspace 1 (IE) or 2 (IE2)
     // its alpha plane: 0 exactly on XpKey's colour, 255 elsewhere (none when no pixel has it).
     // With FilterSuper2xSaI and the correction ticked, autotiles are corrected first, as the
-    // tileset is. In category folders it does nothing.
+    // tileset is. Tilesets keep the transparency that the reassembly gave them. In category
+    // folders it does nothing.
     void GiveXpTransparency(int32_t workspace, TOutputKind kind);
     // Writes workspace 1 or 2 through its file component as the output `path` of `kind`: its
     // transparency given (GiveXpTransparency), its folder created.

@@ -16,8 +16,8 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
@@ -128,8 +128,9 @@ QString MakeWinePrefix(const QDir& prefix, const QStringList& projects) {
     QFile::link(QStringLiteral("../drive_c"), prefix.filePath(QStringLiteral("dosdevices/c:")));
     QFile reg(prefix.filePath(QStringLiteral("user.reg")));
     if (reg.open(QIODevice::WriteOnly))
-        reg.write("WINE REGISTRY Version 2\n\n[Software\\\\Enterbrain\\\\RPGXP]\n\"BaseLocation\"=\"" +
-                  windowsFolder.toUtf8().replace("\\", "\\\\") + "\"\n");
+        reg.write(
+            "WINE REGISTRY Version 2\n\n[Software\\\\Enterbrain\\\\RPGXP]\n\"BaseLocation\"=\"" +
+            windowsFolder.toUtf8().replace("\\", "\\\\") + "\"\n");
     const QString folder = prefix.filePath(QStringLiteral("drive_c/users/player/Documents/RPGXP"));
     for (const QString& name : projects) {
         QDir(folder).mkpath(name);
@@ -197,12 +198,11 @@ int main(int argc, char** argv) {
         ok &= form.Saved;
     }
     // Into an RPG Maker XP project: the projects that RPG Maker XP's setting names, listed.
-    const QString projects = MakeWinePrefix(QDir(scratch.filePath(QStringLiteral("wine"))),
-                                            {QStringLiteral("Harbour Town"),
-                                             QStringLiteral("Legend XP"),
-                                             QStringLiteral("Test Battles")});
-    const QString xpProject =
-        QDir::toNativeSeparators(projects + QStringLiteral("/Legend XP"));
+    const QString projects =
+        MakeWinePrefix(QDir(scratch.filePath(QStringLiteral("wine"))),
+                       {QStringLiteral("Harbour Town"), QStringLiteral("Legend XP"),
+                        QStringLiteral("Test Battles")});
+    const QString xpProject = QDir::toNativeSeparators(projects + QStringLiteral("/Legend XP"));
     const auto readSetting = [&scratch] {
         return ReadWineBaseLocation(scratch.filePath(QStringLiteral("wine")));
     };

@@ -252,6 +252,40 @@ TEST(XpProject, PartialCharactersLeaveTheUncoveredCanvasTransparent) {
     }
 }
 
+TEST(XpProject, ATilesetIsAsTransparentAsInCategoryFolders) {
+    // A chip set too narrow for the key colour probe: the reassembly's canvas, uncovered, is
+    // what the tileset makes transparent, whatever layout it is written in.
+    for (int32_t filter : {FilterNone, FilterSuper2xSaI}) {
+        SCOPED_TRACE(filter == FilterNone ? "None" : "Super2xSaI");
+        TScratch scratch;
+        WritePicture(scratch.Source("ChipSet", "narrow.bmp"), Small(200, 256, 8));
+        THarness folders(scratch);
+        folders.Form.Conv.ToolPath = FakeTool();
+        auto failure = folders.Run(Settings(scratch, {"ChipSet"}, filter));
+        ASSERT_FALSE(failure) << failure->Message();
+        THarness xp(scratch);
+        xp.Form.Conv.ToolPath = FakeTool();
+        failure = xp.Run(XpSettings(scratch, {"ChipSet"}, filter));
+        ASSERT_FALSE(failure) << failure->Message();
+
+        auto inFolders = ReadPng(scratch.Target / "ChipSet" / "narrow" / "narrow.png");
+        auto inXp = ReadPng(scratch.Target / "Graphics" / "Tilesets" / "narrow.png");
+        ASSERT_TRUE(inFolders && inXp);
+        ASSERT_EQ(inXp->W, inFolders->W);
+        ASSERT_EQ(inXp->H, inFolders->H);
+        int32_t transparent = 0;
+        for (int32_t y = 0; y < inXp->H; ++y)
+            for (int32_t x = 0; x < inXp->W; ++x) {
+                ASSERT_EQ(inXp->Alpha(x, y), inFolders->Alpha(x, y)) << x << "," << y;
+                if (inXp->Alpha(x, y) == 0)
+                    ++transparent;
+                else
+                    ASSERT_EQ(inXp->Colour(x, y), inFolders->Colour(x, y)) << x << "," << y;
+            }
+        EXPECT_GT(transparent, 0);
+    }
+}
+
 TEST(XpProject, FoldersThatExistInAnotherCaseAreUsed) {
     TScratch scratch;
     WritePicture(scratch.Source("CharSet", "hero.bmp"), Small(144, 128, 6));
