@@ -97,6 +97,8 @@ TEST(XpProject, TheSampleProjectLandsInTheGraphicsFoldersAtTheExpectedSizes) {
         settings.Ticked.fill(true);
         THarness run(scratch);
         run.Form.Conv.ToolPath = FakeTool();
+        // Files of a folder converted side by side write into the project as one at a time do.
+        run.Jobs = 2;
         auto failure = run.Run(settings);
         ASSERT_FALSE(failure) << failure->Message();
 
