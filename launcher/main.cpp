@@ -1,4 +1,5 @@
 #include "corvenna.h"
+#include "window_common/information_request.h"
 #include "xp_projects/base_location.h"
 
 #include "porteval_version.h"
@@ -6,23 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
-#include <cstring>
 #include <exception>
-
-namespace {
-
-#ifndef Q_OS_WIN
-// True when the command line asks only for the help or the version.
-bool AsksForInformation(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
-            if (std::strcmp(argv[i], option) == 0) return true;
-    }
-    return false;
-}
-#endif
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication::setApplicationName(kApplicationTitle);
@@ -32,7 +17,7 @@ int main(int argc, char** argv) {
 #ifndef Q_OS_WIN
     // --help and --version answer without a display: no window is shown, so the platform that
     // needs no display serves.
-    if (AsksForInformation(argc, argv)) qputenv("QT_QPA_PLATFORM", "minimal");
+    if (AsksOnlyForInformation(argc, argv)) qputenv("QT_QPA_PLATFORM", "minimal");
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kApplicationTitle);

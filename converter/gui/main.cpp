@@ -2,6 +2,7 @@
 
 #include "converter/gui/main_window.h"
 #include "converter/gui/single_instance.h"
+#include "window_common/information_request.h"
 
 #include "porteval_version.h"
 
@@ -9,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QMessageBox>
 
-#include <cstring>
 #include <exception>
 
 namespace {
@@ -36,17 +36,6 @@ public:
     }
 };
 
-#ifndef Q_OS_WIN
-// True when the command line asks only for the help or the version.
-bool AsksForInformation(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
-            if (std::strcmp(argv[i], option) == 0) return true;
-    }
-    return false;
-}
-#endif
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -57,7 +46,7 @@ int main(int argc, char** argv) {
 #ifndef Q_OS_WIN
     // --help and --version answer without a display, as on a terminal over ssh: no window is
     // shown, so the platform that needs no display serves.
-    if (AsksForInformation(argc, argv)) qputenv("QT_QPA_PLATFORM", "minimal");
+    if (AsksOnlyForInformation(argc, argv)) qputenv("QT_QPA_PLATFORM", "minimal");
 #endif
     TApplication app(argc, argv);
 
