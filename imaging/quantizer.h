@@ -1,10 +1,10 @@
 #pragma once
 // TQuantizer: gives a 24-bit image a palette of at most N colours and every colour an index.
 //
-// The method is chosen per image: a grey ramp when every pixel is grey; the image's own
-// colours in order of first appearance when there are at most N; otherwise NeuQuant (N >= 128)
-// or a variance-based box splitting (N < 128). No method uses random numbers: the same image
-// always gives the same palette.
+// The method is chosen per image: a grey ramp when every pixel is grey; the image's own colours
+// in order of first appearance when there are at most N (both in exact_palette.h); otherwise
+// NeuQuant (N >= 128, neuquant.h) or a variance-based box splitting (N < 128, box_split.h). No
+// method uses random numbers: the same image always gives the same palette.
 
 #include "imaging/colour.h"
 #include "imaging/pixel_image.h"
