@@ -1,6 +1,6 @@
 // The parts of TWorkspaceIO that all formats share: files in and out, the choice of reader, and
-// the common steps around every decode. The decoders and encoders live in bmp_io.cpp,
-// png_io.cpp and xyz_io.cpp.
+// the common steps around every decode. The decoders and encoders live in bmp_reader.cpp,
+// bmp_writer.cpp, png_reader.cpp, png_writer.cpp and xyz_io.cpp.
 
 #include "imaging/workspace_io.h"
 
