@@ -1,6 +1,6 @@
 ; The Windows installer of porteval and corvenna, built by scripts/package-windows with makensis.
 ;
-;   makensis -DVERSION=0.1.0 -DSOURCE=folder -DOUTFILE=setup.exe [-DICON=porteval.ico] installer.nsi
+;   makensis -DVERSION=0.1.0 -DSOURCE=folder -DOUTFILE=setup.exe -DICON=porteval.ico installer.nsi
 ;
 ; SOURCE holds the files to install (the same folder that goes into the zip). The installer asks
 ; whether to install for the current user only (no administrator rights needed, the default) or
@@ -42,10 +42,11 @@ BrandingText "${PRODUCT_NAME} ${VERSION}"
 !include MUI2.nsh
 !include FileFunc.nsh
 
-!ifdef ICON
-  !define MUI_ICON "${ICON}"
-  !define MUI_UNICON "${ICON}"
+!ifndef ICON
+  !error "ICON must name the installer's icon (-DICON=porteval.ico)"
 !endif
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\porteval.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start porteval"
