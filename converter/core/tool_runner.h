@@ -6,6 +6,8 @@
 // past which the tool is ended, and ends the tool at once when the run is asked to stop. It is
 // looked up beside the running executable, then on PATH, unless a path is given.
 
+#include "platform/process.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -31,37 +33,8 @@ std::vector<std::string> ToolArguments();
 // How long one tool pass may take before the tool is ended (porteval-cli --tool-timeout).
 inline constexpr std::chrono::seconds DefaultToolTimeLimit{60};
 
-// How a program ended.
-struct TExitStatus {
-    bool Exited = true;    // false: ended by a signal
-    int32_t Code = 0;      // the exit code, or the signal number when !Exited
-    bool TimedOut = false; // it outlived the time limit and was ended
-    bool Stopped = false;  // the stop request was set while it ran, and it was ended
-    bool Success() const { return Exited && Code == 0 && !TimedOut && !Stopped; }
-};
-
-// Starts `program` with `arguments` (UTF-8; the program's own name is passed as argument 0) in
-// `workingDirectory`, and waits for it to end. With a `timeLimit` above zero, a program still
-// running after it is ended (SIGKILL, TerminateProcess) and the status says TimedOut; when
-// `stop` is set while it runs, it is ended at once and the status says Stopped. Throws
-// std::system_error when the program cannot be started.
-TExitStatus RunProgram(const std::filesystem::path& program,
-                       const std::vector<std::string>& arguments,
-                       const std::filesystem::path& workingDirectory,
-                       std::chrono::milliseconds timeLimit = std::chrono::milliseconds::zero(),
-                       const std::atomic<bool>* stop = nullptr);
-
-// The running executable's path (/proc/self/exe, GetModuleFileNameW); empty when unknown.
-std::filesystem::path RunningExecutablePath();
-
-// The first file `fileName` in the folders of PATH that the user may execute.
-std::optional<std::filesystem::path> FindOnSearchPath(std::string_view fileName);
-
 // ToolFileName beside the running executable, else on PATH.
 std::optional<std::filesystem::path> LocateTool();
-
-// One argument quoted so that CommandLineToArgvW gives it back unchanged (UTF-8 in and out).
-std::string QuoteWindowsArgument(std::string_view argument);
 
 // The Super2xSaI tool of a converter (the starter `Conv`).
 class TToolRunner {

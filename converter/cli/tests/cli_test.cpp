@@ -82,7 +82,7 @@ protected:
         std::string command =
             "cd /d " + quoted(root_ / "work") + " && " + quoted(fs::absolute(PORTEVAL_CLI));
         for (const auto& a : arguments)
-            command += " " + conversion::QuoteWindowsArgument(a);
+            command += " " + platform::QuoteWindowsArgument(a);
         command += " >" + quoted(root_ / "out.txt") + " 2>" + quoted(root_ / "err.txt") + " <NUL";
         TOutcome outcome;
         outcome.Status = std::system(("\"" + command + "\"").c_str());

@@ -218,7 +218,7 @@ TEST(ToolRunner, QuotesArgumentsAsCommandLineToArgvWReadsThem) {
         {"tab\there", "\"tab\there\""},
     };
     for (const auto& [argument, quoted] : cases)
-        EXPECT_EQ(conversion::QuoteWindowsArgument(argument), quoted) << argument;
+        EXPECT_EQ(platform::QuoteWindowsArgument(argument), quoted) << argument;
 }
 
 } // namespace

@@ -39,7 +39,7 @@ TEST(RunProgram, PassesTheArgumentsUnchangedInTheWorkingDirectory) {
     auto script = Script(scratch.Root / "bin" / "record",
                          "for a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + log.string() +
                              "'; pwd >> '" + log.string() + "'; exit 7");
-    auto status = conversion::RunProgram(
+    auto status = platform::RunProgram(
         script, {"temp.bmp", "two words", "*.bmp", "$HOME", "a\"b;c", ""}, scratch.Work);
     EXPECT_TRUE(status.Exited);
     EXPECT_EQ(status.Code, 7);
@@ -51,16 +51,16 @@ TEST(RunProgram, PassesTheArgumentsUnchangedInTheWorkingDirectory) {
 TEST(RunProgram, ReportsSignalsAndProgramsThatCannotStart) {
     TScratch scratch;
     auto killed = Script(scratch.Root / "killed", "kill -TERM $$");
-    auto status = conversion::RunProgram(killed, {}, scratch.Work);
+    auto status = platform::RunProgram(killed, {}, scratch.Work);
     EXPECT_FALSE(status.Exited);
     EXPECT_EQ(status.Code, 15);
 
-    EXPECT_THROW(conversion::RunProgram(scratch.Root / "absent", {}, scratch.Work),
+    EXPECT_THROW(platform::RunProgram(scratch.Root / "absent", {}, scratch.Work),
                  std::system_error);
     auto notExecutable = Script(scratch.Root / "plain", "exit 0", false);
-    EXPECT_THROW(conversion::RunProgram(notExecutable, {}, scratch.Work), std::system_error);
+    EXPECT_THROW(platform::RunProgram(notExecutable, {}, scratch.Work), std::system_error);
     auto fine = Script(scratch.Root / "fine", "exit 0");
-    EXPECT_THROW(conversion::RunProgram(fine, {}, scratch.Root / "no-such-folder"),
+    EXPECT_THROW(platform::RunProgram(fine, {}, scratch.Root / "no-such-folder"),
                  std::system_error);
 }
 
@@ -99,9 +99,9 @@ TEST(ToolRunner, FindsTheToolBesideTheProgramThenOnPath) {
     Script(scratch.Root / "third" / "2xsai", "exit 0");
     TEnv path("PATH", (scratch.Root / "first").string() + ":" + (scratch.Root / "second").string() +
                           ":" + (scratch.Root / "third").string());
-    EXPECT_EQ(conversion::FindOnSearchPath("2xsai"), second);
+    EXPECT_EQ(platform::FindOnSearchPath("2xsai"), second);
 
-    auto beside = conversion::RunningExecutablePath().parent_path() / "2xsai";
+    auto beside = platform::RunningExecutablePath().parent_path() / "2xsai";
     if (fs::exists(beside))
         EXPECT_EQ(conversion::LocateTool(), beside);
     else
@@ -122,7 +122,7 @@ TEST(ToolRunner, FindsTheToolBesideTheProgramThenOnPath) {
 #endif // !_WIN32
 
 TEST(ToolRunner, TheRunningExecutableIsThisTest) {
-    EXPECT_EQ(conversion::RunningExecutablePath().stem(), "conversion_tests");
+    EXPECT_EQ(platform::RunningExecutablePath().stem(), "conversion_tests");
 }
 
 } // namespace

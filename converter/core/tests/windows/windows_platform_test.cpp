@@ -94,7 +94,7 @@ fs::path RecorderIn(const TScratch& scratch) {
 TEST(WindowsCommandLine, CommandLineToArgvWReadsEveryQuotedArgumentBack) {
     std::string line = "program.exe";
     for (const auto& argument : TrickyArguments)
-        line += " " + conversion::QuoteWindowsArgument(argument);
+        line += " " + platform::QuoteWindowsArgument(argument);
     int count = 0;
     LPWSTR* parsed = CommandLineToArgvW(PathFromUtf8(line).c_str(), &count);
     ASSERT_NE(parsed, nullptr);
@@ -111,7 +111,7 @@ TEST(WindowsToolRunner, ArgumentsReachTheProgramUnchangedInItsWorkingDirectory) 
     const fs::path work = scratch.Root / PathFromUtf8("start folder Ünï 日本");
     fs::create_directories(work);
 
-    auto status = conversion::RunProgram(program, TrickyArguments, work);
+    auto status = platform::RunProgram(program, TrickyArguments, work);
     EXPECT_TRUE(status.Success());
 
     std::vector<std::string> expected{Utf8FromPath(program)};
@@ -129,7 +129,7 @@ TEST(WindowsToolRunner, ReadsTheExitCode) {
     // 3221225477 is 0xC0000005, the code of a program ended by an access violation.
     for (uint32_t code : {0u, 7u, 255u, 70000u, 3221225477u}) {
         TEnv exitCode("RECORD_ARGUMENTS_EXIT", std::to_string(code));
-        auto status = conversion::RunProgram(program, {}, scratch.Work);
+        auto status = platform::RunProgram(program, {}, scratch.Work);
         EXPECT_TRUE(status.Exited) << code;
         EXPECT_EQ(status.Code, static_cast<int32_t>(code));
         EXPECT_EQ(status.Success(), code == 0) << code;
@@ -139,12 +139,12 @@ TEST(WindowsToolRunner, ReadsTheExitCode) {
 TEST(WindowsToolRunner, FailuresToStartAndFailedToolsAreReported) {
     TScratch scratch;
     const fs::path program = RecorderIn(scratch);
-    EXPECT_THROW(conversion::RunProgram(scratch.Root / "absent.exe", {}, scratch.Work),
+    EXPECT_THROW(platform::RunProgram(scratch.Root / "absent.exe", {}, scratch.Work),
                  std::system_error);
-    EXPECT_THROW(conversion::RunProgram(program, {}, scratch.Root / "no such folder"),
+    EXPECT_THROW(platform::RunProgram(program, {}, scratch.Root / "no such folder"),
                  std::system_error);
     std::ofstream(scratch.Root / "text.exe") << "not a program\n";
-    EXPECT_THROW(conversion::RunProgram(scratch.Root / "text.exe", {}, scratch.Work),
+    EXPECT_THROW(platform::RunProgram(scratch.Root / "text.exe", {}, scratch.Work),
                  std::system_error);
 
     struct TCase {
@@ -172,7 +172,7 @@ TEST(WindowsToolRunner, FailuresToStartAndFailedToolsAreReported) {
 }
 
 TEST(WindowsToolRunner, FindsTheToolBesideTheProgramThenOnPathWhateverItsCase) {
-    const fs::path self = conversion::RunningExecutablePath();
+    const fs::path self = platform::RunningExecutablePath();
     EXPECT_EQ(self.filename(), "windows_platform_tests.exe");
     EXPECT_TRUE(fs::is_regular_file(self));
     EXPECT_EQ(conversion::ToolFileName, "2XSAI.EXE");
@@ -192,7 +192,7 @@ TEST(WindowsToolRunner, FindsTheToolBesideTheProgramThenOnPathWhateverItsCase) {
     std::ofstream(scratch.Root / "third" / "2XSAI.EXE") << "x";
     TEnv path("PATH", Utf8FromPath(scratch.Root / "first") + ";;" + Utf8FromPath(second) + ";" +
                           Utf8FromPath(scratch.Root / "third"));
-    auto found = conversion::FindOnSearchPath("2XSAI.EXE");
+    auto found = platform::FindOnSearchPath("2XSAI.EXE");
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(fs::equivalent(*found, second / "2xsai.exe")) << Utf8FromPath(*found);
 }
