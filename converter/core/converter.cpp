@@ -4,6 +4,7 @@
 #include "converter/core/paths.h"
 
 #include "imaging/size_limits.h"
+#include "imaging/two_level.h"
 
 #include <algorithm>
 #include <system_error>
@@ -150,10 +151,7 @@ void TConverter::LoadSource(const std::filesystem::path& path) {
     // Two-level pictures become 24-bit, which every later operation is defined for.
     auto& image = IE.Image();
     if (image.Kind() == imaging::pk1g) {
-        imaging::TPixelImage wide(image.Width(), image.Height(), imaging::pk24RGB);
-        for (int32_t y = 0; y < image.Height(); ++y)
-            for (int32_t x = 0; x < image.Width(); ++x)
-                wide.SetColour(x, y, image.Bit(x, y) ? 0xFFFFFF : 0x000000);
+        imaging::TPixelImage wide = imaging::WidenTo24Bit(image);
         if (image.HasAlpha()) {
             wide.CreateAlpha();
             *wide.Alpha() = *image.Alpha();
