@@ -61,8 +61,8 @@ int Run(const porteval_cli::TCliOptions& options) {
     porteval_cli::TTerminalView view(stdout, porteval_cli::IsTerminal(stdout));
     conversion::TConverter converter(view);
     if (!options.ToolPath.empty())
-        converter.Conv.ToolPath = std::filesystem::absolute(options.ToolPath);
-    converter.Conv.TimeLimit = options.ToolTimeLimit;
+        converter.Conv().ToolPath = std::filesystem::absolute(options.ToolPath);
+    converter.Conv().TimeLimit = options.ToolTimeLimit;
     conversion::TDirectDispatcher dispatcher;
     conversion::TConversionWorker worker(converter, dispatcher, options.Settings);
     worker.SetJobs(options.Jobs > 0 ? options.Jobs : conversion::DefaultJobCount());

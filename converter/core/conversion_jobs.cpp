@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -46,10 +45,10 @@ TConversionJobs::TConversionJobs(int32_t count, const TRunSettings& settings,
     : stop_(tool.StopRequest) {
     for (int32_t i = 0; i < std::max(count, 1); ++i) {
         auto job = std::make_unique<TJob>();
-        job->Form.Settings = settings;
-        job->Form.Conv.ToolPath = tool.ToolPath;
-        job->Form.Conv.TimeLimit = tool.TimeLimit;
-        job->Form.Conv.StopRequest = tool.StopRequest;
+        job->Form.UseSettings(settings);
+        job->Form.Conv().ToolPath = tool.ToolPath;
+        job->Form.Conv().TimeLimit = tool.TimeLimit;
+        job->Form.Conv().StopRequest = tool.StopRequest;
         if (settings.Filter == FilterSuper2xSaI) {
             job->Exchange = std::make_unique<TExchangeFolder>();
             job->Form.UseExchangeFolder(job->Exchange.get());
@@ -92,8 +91,7 @@ TConversionJobs::TOutcome TConversionJobs::Convert(const std::vector<TJobFile>& 
             }
             changed.notify_all();
             // The job's meters only count the units of this file.
-            job.Form.PB2.SetMaximum(std::numeric_limits<int32_t>::max());
-            job.Form.PB2.ResetPercent();
+            job.Form.StartCountingUnits();
             TEvent done{index, true, 0, false, nullptr};
             try {
                 work(job.Form, files[index]);
@@ -102,11 +100,10 @@ TConversionJobs::TOutcome TConversionJobs::Convert(const std::vector<TJobFile>& 
             } catch (...) {
                 done.Failure = std::current_exception();
             }
-            done.Units = job.Form.PB2.Value();
+            done.Units = job.Form.UnitsCounted();
             if (done.Failure || done.Interrupted) {
                 // As after a failed step of a sequential run: nothing of this file stays.
-                job.Form.IE.Blank();
-                job.Form.IE2.Blank();
+                job.Form.BlankWorkspaces();
             }
             {
                 std::lock_guard lock(mutex);

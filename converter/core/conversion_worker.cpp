@@ -33,7 +33,7 @@ TConversionWorker::TConversionWorker(TConverter& form, TStepDispatcher& dispatch
 
 template <typename... Steps> void TConversionWorker::ConvertFolderFiles(Steps... steps) {
     // The number of files is read afresh before each file.
-    for (FileIndex = 0; static_cast<size_t>(FileIndex) < form_.Liste.Count(); ++FileIndex) {
+    for (FileIndex = 0; static_cast<size_t>(FileIndex) < liste_.Count(); ++FileIndex) {
         (dispatcher_.Dispatch([this, steps] { (this->*steps)(); }), ...);
         if (StopRequested()) break;
     }
@@ -52,7 +52,7 @@ void TConversionWorker::Execute() {
             auto index = CategoryIndex(folder);
             if (!index) continue;
             const TCategoryGroup group = Categories[*index].Group;
-            if (jobCount_ > 1 && form_.Liste.Count() > 1) {
+            if (jobCount_ > 1 && liste_.Count() > 1) {
                 ConvertFolderWithJobs(group);
                 continue;
             }
@@ -109,12 +109,11 @@ void TConversionWorker::Execute() {
 void TConversionWorker::PrepareRun() {
     currentFile_.clear();
     if (auto reason = RefusalReason(settings_)) throw TConversionError(*reason);
-    form_.Settings = settings_;
-    form_.PlanOutputs();
+    form_.BeginRun(settings_);
     // Nothing is written before both checks have passed.
     form_.Output().CheckCollisions(settings_);
     form_.Output().CheckExistingOutputs(settings_);
-    form_.Conv.StopRequest = &stopRequest_;
+    form_.Conv().StopRequest = &stopRequest_;
     if (settings_.Filter == FilterSuper2xSaI) {
         exchange_ = std::make_unique<TExchangeFolder>();
         form_.UseExchangeFolder(exchange_.get());
@@ -128,29 +127,23 @@ void TConversionWorker::PrepareRun() {
     int64_t total = 0;
     for (int32_t i = 0; i < FolderCount; ++i) {
         if (auto folder = FindSubfolder(settings_.ProjectFolder, Folders[i])) {
-            form_.Liste.SetFolder(*folder);
-            total += static_cast<int64_t>(form_.Liste.Count());
+            liste_.SetFolder(*folder);
+            total += static_cast<int64_t>(liste_.Count());
         }
     }
-    form_.PB2.SetMaximum(static_cast<int32_t>(total * 10));
-    form_.View().MetersChanged(form_.PB1, form_.PB2);
-    TotalText = std::to_string(total);
-    form_.TotalFilesText = TotalText;
-    form_.View().SetTotalLabel("Total progress : 0/" + TotalText + "files done");
+    form_.StartRunProgress(total);
 }
 
 void TConversionWorker::OpenNextFolder() {
-    form_.PB1.ResetPercent();
-    form_.View().MetersChanged(form_.PB1, form_.PB2);
+    form_.ResetFolderProgress();
     if (FolderIndex >= FolderCount) {
         RequestStop();
         return;
     }
     currentFile_.clear();
     if (auto folder = FindSubfolder(settings_.ProjectFolder, Folders[FolderIndex])) {
-        form_.Liste.SetFolder(*folder);
-        form_.PB1.SetMaximum(static_cast<int32_t>(10 * form_.Liste.Count()));
-        form_.View().MetersChanged(form_.PB1, form_.PB2);
+        liste_.SetFolder(*folder);
+        form_.StartFolderProgress(liste_.Count());
         FolderPresent = true;
     } else {
         FolderPresent = false;
@@ -159,8 +152,8 @@ void TConversionWorker::OpenNextFolder() {
 }
 
 void TConversionWorker::SelectFile() {
-    form_.Liste.Select(static_cast<size_t>(FileIndex));
-    currentFile_ = form_.Liste.FileName();
+    liste_.Select(static_cast<size_t>(FileIndex));
+    currentFile_ = liste_.FileName();
     form_.View().FileStarted(CurrentFolder(), currentFile_);
     form_.ProgressStep();
 }
@@ -188,7 +181,7 @@ void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group, i
             form.ReassembleChipsetPlain();
         } else if (filter == FilterSuper2xSaI) {
             form.ReassembleChipsetSuper2xSaI();
-            if (form.Settings.CorrectTransparency) form.CorrectAntialiasing(TagChipset, 2);
+            if (form.Settings().CorrectTransparency) form.CorrectAntialiasing(TagChipset, 2);
             form.RedefineTransparency();
         }
         form.SaveResult(2, folderName, false);
@@ -198,8 +191,8 @@ void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group, i
         const bool withTransp = group == TCategoryGroup::OthersWithTransp;
         form.LoadSource(file);
         form.ProgressStep();
-        form.BeginFile(entry);
-        form.View().SetStatusText(spFile, "Current " + folderName + " : " + form.BaseName);
+        const std::string baseName = form.BeginFile(entry);
+        form.View().SetStatusText(spFile, "Current " + folderName + " : " + baseName);
         form.View().SetStatusText(spActivity, "Conversion...");
         form.View().RepaintStatusBar();
         form.ProgressStep(5);
@@ -217,22 +210,22 @@ void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group, i
 }
 
 void TConversionWorker::ConvertCharSetFile() {
-    ConvertPicture(form_, TCategoryGroup::Charset, Filter, CurrentFolder(), form_.Liste.FileName(),
-                   Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
+    ConvertPicture(form_, TCategoryGroup::Charset, Filter, CurrentFolder(), liste_.FileName(),
+                   Utf8FromPath(liste_.Entry(static_cast<size_t>(FileIndex))));
 }
 
 void TConversionWorker::ConvertChipSetFile() {
-    ConvertPicture(form_, TCategoryGroup::Chipset, Filter, CurrentFolder(), form_.Liste.FileName(),
-                   Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
+    ConvertPicture(form_, TCategoryGroup::Chipset, Filter, CurrentFolder(), liste_.FileName(),
+                   Utf8FromPath(liste_.Entry(static_cast<size_t>(FileIndex))));
 }
 
 void TConversionWorker::ConvertOtherFile(TCategoryGroup group) {
-    form_.Liste.Select(static_cast<size_t>(FileIndex));
-    currentFile_ = form_.Liste.FileName();
+    liste_.Select(static_cast<size_t>(FileIndex));
+    currentFile_ = liste_.FileName();
     form_.View().FileStarted(CurrentFolder(), currentFile_);
     form_.ProgressStep();
-    ConvertPicture(form_, group, Filter, CurrentFolder(), form_.Liste.FileName(),
-                   Utf8FromPath(form_.Liste.Entry(static_cast<size_t>(FileIndex))));
+    ConvertPicture(form_, group, Filter, CurrentFolder(), liste_.FileName(),
+                   Utf8FromPath(liste_.Entry(static_cast<size_t>(FileIndex))));
 }
 
 void TConversionWorker::ConvertOtherFileWithoutTransp() {
@@ -247,11 +240,12 @@ void TConversionWorker::ConvertFolderWithJobs(TCategoryGroup group) {
     const std::string folder = CurrentFolder();
     std::vector<TJobFile> files;
     dispatcher_.Dispatch([&] {
-        for (size_t i = 0; i < form_.Liste.Count(); ++i)
-            files.push_back({form_.Liste.Folder() / form_.Liste.Entry(i),
-                             Utf8FromPath(form_.Liste.Entry(i))});
+        for (size_t i = 0; i < liste_.Count(); ++i)
+            files.push_back({liste_.Folder() / liste_.Entry(i),
+                             Utf8FromPath(liste_.Entry(i))});
     });
-    if (!jobs_) jobs_ = std::make_unique<TConversionJobs>(jobCount_, form_.Settings, form_.Conv);
+    if (!jobs_)
+        jobs_ = std::make_unique<TConversionJobs>(jobCount_, form_.Settings(), form_.Conv());
     const int32_t filter = Filter;
     const auto outcome = jobs_->Convert(
         files,
@@ -261,7 +255,7 @@ void TConversionWorker::ConvertFolderWithJobs(TCategoryGroup group) {
         },
         [&](size_t index) {
             dispatcher_.Dispatch([&] {
-                form_.Liste.Select(index);
+                liste_.Select(index);
                 currentFile_ = files[index].Path;
                 form_.View().FileStarted(folder, currentFile_);
                 form_.View().SetStatusText(
@@ -285,24 +279,13 @@ void TConversionWorker::ConvertFolderWithJobs(TCategoryGroup group) {
 }
 
 void TConversionWorker::FinishRun() {
-    form_.Conv.StopRequest = nullptr;
-    form_.UseExchangeFolder(nullptr);
-    form_.PB1.ResetPercent();
-    form_.PB2.ResetPercent();
-    form_.View().MetersChanged(form_.PB1, form_.PB2);
-    form_.View().SetApplicationTitle(std::string(ApplicationTitle));
-    form_.View().SetTotalLabel("Total progress :");
-    form_.View().RunEnded();
-    form_.FilesDone = 0;
-    form_.View().SetStatusText(spActivity, "");
-    form_.View().SetStatusText(spFile, "Ready");
+    form_.EndRun();
 }
 
 void TConversionWorker::AbortRun() {
     FinishRun();
     // Leave the workspaces as a normal end of file leaves them, for the next run.
-    form_.IE.Blank();
-    form_.IE2.Blank();
+    form_.BlankWorkspaces();
     if (failure_) form_.View().ReportFailure(*failure_);
 }
 

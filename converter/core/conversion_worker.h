@@ -31,6 +31,7 @@
 #include "converter/core/converter.h"
 #include "converter/core/errors.h"
 #include "converter/core/exchange_folder.h"
+#include "converter/core/file_listing.h"
 #include "converter/core/run_settings.h"
 #include "converter/core/step_dispatcher.h"
 
@@ -95,7 +96,6 @@ public:
     int32_t FolderCount = 0;
     int32_t FileIndex = 0;
     std::array<std::string, CategoryCount> Folders;
-    std::string TotalText;
     bool FolderPresent = false;
 
 private:
@@ -112,6 +112,8 @@ private:
 
     TConverter& form_;
     TStepDispatcher& dispatcher_;
+    // `Rep` and `Liste`: the open folder and its picture files.
+    TFileList liste_;
     TRunSettings settings_;
     // The source file of the step in progress, for the failure report.
     std::filesystem::path currentFile_;

@@ -7,6 +7,7 @@
 #include "imaging/two_level.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -68,8 +69,8 @@ void RepeatEdges(imaging::TWorkspace& workspace, TSelRect area) {
 } // namespace
 
 TConverter::TConverter(TConversionView& view)
-    : IE(13, 13, FirstBackground), IE2(15, 15, SecondBackground), IO(&IE), IO2(&IE2), IP(&IE),
-      IP2(&IE2), view_(view) {
+    : view_(view), IE(13, 13, FirstBackground), IE2(15, 15, SecondBackground), IO(&IE), IO2(&IE2),
+      IP(&IE), IP2(&IE2) {
     IE.SelectionBase = imaging::sbBitmap;
     IE2.SelectionBase = imaging::sbBitmap;
     IE.EnableAlphaChannel = true;
@@ -78,10 +79,64 @@ TConverter::TConverter(TConversionView& view)
     IE2.UseClipboard(&Clipboard);
 }
 
+void TConverter::BeginRun(const TRunSettings& settings) {
+    settings_ = settings;
+    output_ = TOutputPlan(settings_);
+}
+
+const TOutputPlan& TConverter::Output() {
+    if (!output_.PlannedFor(settings_)) output_ = TOutputPlan(settings_);
+    return output_;
+}
+
 void TConverter::UseExchangeFolder(const TExchangeFolder* folder) {
-    TempImagePath = folder ? folder->TempImagePath() : std::filesystem::path();
-    ResultImagePath = folder ? folder->ResultImagePath() : std::filesystem::path();
-    Conv.WorkingDirectory = folder ? folder->Path() : std::filesystem::path();
+    tempImagePath_ = folder ? folder->TempImagePath() : std::filesystem::path();
+    resultImagePath_ = folder ? folder->ResultImagePath() : std::filesystem::path();
+    conv_.WorkingDirectory = folder ? folder->Path() : std::filesystem::path();
+}
+
+// --- progress ---------------------------------------------------------------------------------
+
+void TConverter::StartRunProgress(int64_t totalFiles) {
+    PB2.SetMaximum(static_cast<int32_t>(totalFiles * 10));
+    view_.MetersChanged(PB1, PB2);
+    totalFilesText_ = std::to_string(totalFiles);
+    view_.SetTotalLabel("Total progress : 0/" + totalFilesText_ + "files done");
+}
+
+void TConverter::ResetFolderProgress() {
+    PB1.ResetPercent();
+    view_.MetersChanged(PB1, PB2);
+}
+
+void TConverter::StartFolderProgress(size_t files) {
+    PB1.SetMaximum(static_cast<int32_t>(10 * files));
+    view_.MetersChanged(PB1, PB2);
+}
+
+void TConverter::EndRun() {
+    conv_.StopRequest = nullptr;
+    UseExchangeFolder(nullptr);
+    PB1.ResetPercent();
+    PB2.ResetPercent();
+    view_.MetersChanged(PB1, PB2);
+    view_.SetApplicationTitle(std::string(ApplicationTitle));
+    view_.SetTotalLabel("Total progress :");
+    // The window reads FilesDone here, before it goes back to 0.
+    view_.RunEnded();
+    filesDone_ = 0;
+    view_.SetStatusText(spActivity, "");
+    view_.SetStatusText(spFile, "Ready");
+}
+
+void TConverter::StartCountingUnits() {
+    PB2.SetMaximum(std::numeric_limits<int32_t>::max());
+    PB2.ResetPercent();
+}
+
+void TConverter::BlankWorkspaces() {
+    IE.Blank();
+    IE2.Blank();
 }
 
 // --- helpers ----------------------------------------------------------------------------------
@@ -94,8 +149,8 @@ void TConverter::ProgressStep(int32_t units) {
 }
 
 void TConverter::CountFileDone() {
-    ++FilesDone;
-    view_.SetTotalLabel("Total progress : " + std::to_string(FilesDone) + "/" + TotalFilesText +
+    ++filesDone_;
+    view_.SetTotalLabel("Total progress : " + std::to_string(filesDone_) + "/" + totalFilesText_ +
                         " files done");
     view_.RepaintTotalLabel();
 }
@@ -170,13 +225,13 @@ void TConverter::LoadResult(imaging::TWorkspaceIO& io, bool byExtension) {
     } guard{io};
     io.Limit = imaging::EngineSize;
     if (byExtension)
-        io.LoadImageFile(ResultImagePath);
+        io.LoadImageFile(resultImagePath_);
     else
-        io.LoadBmpFile(ResultImagePath);
+        io.LoadBmpFile(resultImagePath_);
     if (io.IoAborted) {
         std::string reason = io.Failure.Text();
-        throw TToolError("The result " + Quoted(ResultImagePath) + " of the Super2xSaI tool " +
-                         Quoted(Conv.Resolve()) + " cannot be decoded" +
+        throw TToolError("The result " + Quoted(resultImagePath_) + " of the Super2xSaI tool " +
+                         Quoted(conv_.Resolve()) + " cannot be decoded" +
                          (reason.empty() ? "" : ": " + reason));
     }
     // The steps cut the result at fixed places of the doubled picture: anything else would give
@@ -184,35 +239,36 @@ void TConverter::LoadResult(imaging::TWorkspaceIO& io, bool byExtension) {
     const auto& result = io.Workspace()->Image();
     const int64_t wantW = 2 * int64_t{toolInputWidth_}, wantH = 2 * int64_t{toolInputHeight_};
     if (result.Width() != wantW || result.Height() != wantH)
-        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) + " returned a picture of " +
+        throw TToolError("The Super2xSaI tool " + Quoted(conv_.Resolve()) +
+                         " returned a picture of " +
                          SizeText(result.Width(), result.Height()) + " pixels instead of " +
                          SizeText(wantW, wantH) + " (twice its input of " +
                          SizeText(toolInputWidth_, toolInputHeight_) + ")");
 }
 
 void TConverter::RunTool() {
-    if (Conv.WorkingDirectory.empty())
+    if (conv_.WorkingDirectory.empty())
         throw TToolError("The Super2xSaI tool has no exchange folder outside a run");
     // A result left by an earlier pass must never be taken for this pass's.
     std::error_code ec;
-    std::filesystem::remove(ResultImagePath, ec);
+    std::filesystem::remove(resultImagePath_, ec);
     if (ec)
-        throw TToolError("Cannot remove the old result " + Quoted(ResultImagePath) +
+        throw TToolError("Cannot remove the old result " + Quoted(resultImagePath_) +
                          " of the Super2xSaI tool: " + ec.message());
-    Conv.Run();
-    if (!std::filesystem::is_regular_file(ResultImagePath, ec))
-        throw TToolError("The Super2xSaI tool " + Quoted(Conv.Resolve()) + " left no result " +
-                         Quoted(ResultImagePath));
+    conv_.Run();
+    if (!std::filesystem::is_regular_file(resultImagePath_, ec))
+        throw TToolError("The Super2xSaI tool " + Quoted(conv_.Resolve()) + " left no result " +
+                         Quoted(resultImagePath_));
 }
 
 void TConverter::DeleteExchangeFiles() {
     std::error_code ec;
-    std::filesystem::remove(TempImagePath, ec);
-    std::filesystem::remove(ResultImagePath, ec);
+    std::filesystem::remove(tempImagePath_, ec);
+    std::filesystem::remove(resultImagePath_, ec);
 }
 
 void TConverter::ChooseOutputDepth(imaging::TWorkspaceIO& io) const {
-    if (Settings.Filter == FilterNone && !Settings.ConvertTo24Bits) {
+    if (settings_.Filter == FilterNone && !settings_.ConvertTo24Bits) {
         io.Params.SampleBits = 8;
         io.Params.SampleCount = 1;
     } else {
@@ -223,14 +279,14 @@ void TConverter::ChooseOutputDepth(imaging::TWorkspaceIO& io) const {
 
 void TConverter::ToolPassOnFirst() {
     // IO keeps the write parameters of the source file it read last.
-    SaveBmp(IO, TempImagePath);
+    SaveBmp(IO, tempImagePath_);
     RunTool();
     LoadResult(IO, false);
 }
 
 std::optional<TColor> TConverter::XpKey(TOutputKind kind) const {
     if (!sourceKey_) return std::nullopt;
-    if (Settings.Filter == FilterNone) return sourceKey_;
+    if (settings_.Filter == FilterNone) return sourceKey_;
     // The tool keeps a plain area's colour exactly; the autotiles, cut from the tool's results
     // of single blocks, have no key colour of their own to read.
     if (kind == TOutputKind::AutoTile) return sourceKey_;
@@ -246,8 +302,8 @@ void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
     if (kind == TOutputKind::Tileset) return;
     const auto key = XpKey(kind);
     if (!key) return;
-    if (kind == TOutputKind::AutoTile && Settings.Filter == FilterSuper2xSaI &&
-        Settings.CorrectTransparency) {
+    if (kind == TOutputKind::AutoTile && settings_.Filter == FilterSuper2xSaI &&
+        settings_.CorrectTransparency) {
         KeyColour = *key;
         CorrectAntialiasing(TagRest, workspace);
     }
@@ -269,11 +325,6 @@ void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
     image.SetFullyOpaque(!anyTransparent);
 }
 
-const TOutputPlan& TConverter::Output() {
-    if (!output_.PlannedFor(Settings)) output_ = TOutputPlan(Settings);
-    return output_;
-}
-
 void TConverter::SaveOutput(int32_t workspace, TOutputKind kind,
                             const std::filesystem::path& path) {
     GiveXpTransparency(workspace, kind);
@@ -286,11 +337,10 @@ void TConverter::SaveOutput(int32_t workspace, TOutputKind kind,
 std::string TConverter::BeginFile(const std::string& fileName) {
     IE.SelectionBase = imaging::sbBitmap;
     IE2.SelectionBase = imaging::sbBitmap;
-    PieceCount = 0;
     ProgressStep();
     IE2.Clear();
-    BaseName = DropLastCharacters(fileName, ExtensionLength);
-    return BaseName;
+    baseName_ = DropLastCharacters(fileName, ExtensionLength);
+    return baseName_;
 }
 
 void TConverter::Magnify(int32_t filter, std::string_view tag) {
@@ -331,11 +381,11 @@ void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool
             throw TConversionError("No category folder is named \"" + std::string(folderName) +
                                    "\"");
         const auto kind = *category == ChipSetIndex ? TOutputKind::Tileset : TOutputKind::Picture;
-        SavePath = Output().OutputPath(*category, kind, BaseName);
+        const auto path = Output().OutputPath(*category, kind, baseName_);
         auto& io = workspace == 1 ? IO : IO2;
         if (workspace != 1) io.Params.FormatCode = imaging::FormatPng;
         ChooseOutputDepth(io);
-        SaveOutput(workspace, kind, SavePath);
+        SaveOutput(workspace, kind, path);
     }
     ProgressStep();
     CountFileDone();
@@ -345,14 +395,20 @@ void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool
 
 // --- character sets ---------------------------------------------------------------------------
 
-void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName) {
+std::string TConverter::BeginPieces(const std::string& fileName, const std::string& fileLabel,
+                                    const std::string& activity) {
     ProgressStep();
     IE.SelectionBase = imaging::sbBitmap;
-    PieceCount = 0;
     std::string baseName = DropLastCharacters(fileName, ExtensionLength);
-    view_.SetStatusText(spFile, "Current Charset : " + baseName);
-    view_.SetStatusText(spActivity, "Characters separation...");
+    view_.SetStatusText(spFile, fileLabel + baseName);
+    view_.SetStatusText(spActivity, activity);
     view_.RepaintStatusBar();
+    return baseName;
+}
+
+void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName) {
+    const std::string baseName =
+        BeginPieces(fileName, "Current Charset : ", "Characters separation...");
 
     if (filter == FilterSuper2xSaI) {
         ToolPassOnFirst();
@@ -386,19 +442,20 @@ void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName)
         canvasGuard.Workspace = &IE2;
         IE2.SetBackground(XpKey(TOutputKind::Character).value_or(IE2.Background()));
     }
+    int32_t pieceCount = 0;
     for (int32_t y = 0; y < height; y += 256) {
         ProgressStep();
         for (int32_t x = 0; x < width; x += 144) {
             IE.Select(x, y, x + 143, y + 255, selReplace);
             IE.CropSel();
             RelayoutCharacter();
-            if (filter == FilterSuper2xSaI && Settings.CorrectTransparency)
+            if (filter == FilterSuper2xSaI && settings_.CorrectTransparency)
                 CorrectAntialiasing(TagCharset, 2);
-            ++PieceCount;
+            ++pieceCount;
             ChooseOutputDepth(IO2);
             SaveOutput(
                 2, TOutputKind::Character,
-                Output().OutputPath(CharSetIndex, TOutputKind::Character, baseName, PieceCount));
+                Output().OutputPath(CharSetIndex, TOutputKind::Character, baseName, pieceCount));
             IE.Undo();
         }
     }
@@ -427,13 +484,9 @@ void TConverter::RelayoutCharacter() {
 // --- chip sets --------------------------------------------------------------------------------
 
 void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
-    ProgressStep();
-    IE.SelectionBase = imaging::sbBitmap;
-    PieceCount = 0;
-    std::string baseName = DropLastCharacters(fileName, ExtensionLength);
-    view_.SetStatusText(spFile, "Current Chipset : " + baseName);
-    view_.SetStatusText(spActivity, "AutoTiles creation...");
-    view_.RepaintStatusBar();
+    const std::string baseName =
+        BeginPieces(fileName, "Current Chipset : ", "AutoTiles creation...");
+    int32_t pieceCount = 0;
 
     if (filter == FilterNone) {
         for (int32_t y = 0; y < 511; y += 128) {
@@ -441,12 +494,12 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
             for (int32_t x = 0; x < 384; x += 96) {
                 IE.Select(x, y, x + 95, y + 127, selReplace);
                 IE.CropSel();
-                ++PieceCount;
-                IO.Params.SampleBits = Settings.ConvertTo24Bits ? 24 : 8;
-                IO.Params.SampleCount = Settings.ConvertTo24Bits ? 3 : 1;
+                ++pieceCount;
+                IO.Params.SampleBits = settings_.ConvertTo24Bits ? 24 : 8;
+                IO.Params.SampleCount = settings_.ConvertTo24Bits ? 3 : 1;
                 SaveOutput(
                     1, TOutputKind::AutoTile,
-                    Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
+                    Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, pieceCount));
                 IE.Undo();
             }
         }
@@ -467,18 +520,18 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
                 IO2.Params.FormatCode = imaging::FormatBmp;
                 IO2.Params.SampleBits = 24;
                 IO2.Params.SampleCount = 3;
-                SaveBmp(IO2, TempImagePath);
+                SaveBmp(IO2, tempImagePath_);
                 IE2.Blank();
                 RunTool();
                 ShowStatus(spActivity, "Conversion Super2xSaI...");
                 LoadResult(IO2, true);
                 IE2.Select(0, 2, 95, 129, selReplace);
                 IE2.CropSel();
-                ++PieceCount;
+                ++pieceCount;
                 // The write parameters are those that reading the tool's result left.
                 SaveOutput(
                     2, TOutputKind::AutoTile,
-                    Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, PieceCount));
+                    Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, pieceCount));
                 DeleteExchangeFiles();
             }
         }
@@ -532,7 +585,7 @@ void TConverter::ReassembleChipsetSuper2xSaI() {
     IO2.Params.FormatCode = imaging::FormatBmp;
     IO2.Params.SampleBits = 24;
     IO2.Params.SampleCount = 3;
-    SaveBmp(IO2, TempImagePath);
+    SaveBmp(IO2, tempImagePath_);
     ShowStatus(spActivity, "Conversion Super2xSaI...");
     RunTool();
     IE2.Blank();
@@ -563,7 +616,7 @@ void TConverter::EnlargeOthersWithTransp() {
     IE.Select(0, 0, width, 1, selReplace);
     IE.Select(0, height - 3, width, height, selAdd);
     IP.Fill(ToTriple(KeyColour));
-    if (Settings.Filter == FilterSuper2xSaI && Settings.CorrectTransparency)
+    if (settings_.Filter == FilterSuper2xSaI && settings_.CorrectTransparency)
         CorrectAntialiasing(TagRest, 1);
     DeleteExchangeFiles();
 }

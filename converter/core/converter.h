@@ -2,13 +2,14 @@
 // TConverter: the converter's state and its picture work, shared by the window and
 // porteval-cli.
 //
-// It owns the two image workspaces that every file reuses (`IE` with `IO` and `IP`, `IE2` with
-// `IO2` and `IP2`), the run fields (`BaseName`, `PieceCount`, `KeyColour`, the exchange-file
-// paths, the file counters), the meters `PB1` and `PB2`, the hidden file list `Liste` and the
-// starter `Conv` of the Super2xSaI tool; and every operation that the run's steps call:
-// BeginFile, Magnify, SaveResult and the transformations of characters, chip sets, autotiles
-// and other resources. Transformations take what their callers pass and leave their results in
-// the workspaces and fields.
+// It owns, privately, the two image workspaces that every file reuses (`IE` with `IO` and
+// `IP`, `IE2` with `IO2` and `IP2`), the run's settings and output plan, the file in progress
+// (`BaseName`, `KeyColour`), the exchange-file paths, the file counters, the meters `PB1` and
+// `PB2` and the starter `Conv` of the Super2xSaI tool. Its public face is what the worker, the
+// jobs, the window and porteval-cli need: the run's start and end, the progress, and every
+// operation that the run's steps call: BeginFile, Magnify, SaveResult and the transformations
+// of characters, chip sets, autotiles and other resources. Transformations leave their results
+// in the workspaces.
 //
 // All of it runs on one thread (the window's thread in the window); the worker reaches it only
 // through its dispatcher (conversion_worker.h). What the user sees goes through the view.
@@ -41,6 +42,10 @@ namespace conversion {
 inline constexpr std::string_view ApplicationTitle = "Porteval";
 inline constexpr std::string_view TitleSuffix = " converted";
 
+// The two workspaces of a converter: `IE` holds the picture being converted, `IE2` the piece or
+// the reassembly built from it.
+enum class TWorkspaceId : uint8_t { IE, IE2 };
+
 class TConverter {
 public:
     // `view` must outlive the converter.
@@ -50,53 +55,61 @@ public:
 
     TConversionView& View() { return view_; }
 
-    // --- workspaces ---------------------------------------------------------------------------
-    // The clipboard of the two workspaces, this converter's alone: converters at work side by
-    // side never paste each other's pictures.
-    imaging::TClipboard Clipboard;
-    imaging::TWorkspace IE;
-    imaging::TWorkspace IE2;
-    imaging::TWorkspaceIO IO;
-    imaging::TWorkspaceIO IO2;
-    imaging::TWorkspaceProc IP;
-    imaging::TWorkspaceProc IP2;
-
-    // --- run fields ---------------------------------------------------------------------------
-    std::filesystem::path SavePath;
-    std::string BaseName; // UTF-8
-    // The exchange files of the tool, in the exchange folder of the run in progress (empty
-    // outside a run with the filter Super2xSaI); see UseExchangeFolder.
-    std::filesystem::path TempImagePath;
-    std::filesystem::path ResultImagePath;
-    int32_t PieceCount = 0;
-    imaging::TColor KeyColour = 0;
-    std::string TotalFilesText;
-    int32_t FilesDone = 0;
-
-    // The window's choices for the run in progress (set by the worker's PrepareRun).
-    TRunSettings Settings;
-    // Where the outputs of the run in progress go: the plan of Settings, made again whenever
-    // Settings names another layout or target than the plan was made for (so that a converter
-    // given Settings alone, by any step or helper, writes where its settings say).
+    // --- the run ------------------------------------------------------------------------------
+    // The window's choices for the run in progress, which the steps read. UseSettings takes
+    // them as they are (the jobs' converters); BeginRun also plans the outputs afresh, looking
+    // again at the folders that exist (the worker's PrepareRun, at the start of every run).
+    void UseSettings(const TRunSettings& settings) { settings_ = settings; }
+    void BeginRun(const TRunSettings& settings);
+    const TRunSettings& Settings() const { return settings_; }
+    // Where the outputs of the run in progress go: the plan of Settings(), made again whenever
+    // the settings name another layout or target than the plan was made for (so that a
+    // converter given its settings alone writes where they say).
     const TOutputPlan& Output();
-    // Makes the plan of Settings afresh, looking again at the folders that exist (PrepareRun,
-    // at the start of every run).
-    void PlanOutputs() { output_ = TOutputPlan(Settings); }
 
-    TProgressMeter PB1;
-    TProgressMeter PB2;
-    // `Rep` and `Liste`: the open folder and its picture files.
-    TFileList Liste;
-    // The starter of the Super2xSaI tool; its ToolPath may be set to name the tool.
-    TToolRunner Conv;
-
+    // The starter of the Super2xSaI tool: its ToolPath and TimeLimit may be set; the run sets
+    // its stop request.
+    TToolRunner& Conv() { return conv_; }
+    const TToolRunner& Conv() const { return conv_; }
     // The exchange folder of the run in progress: the exchange files' paths and the tool's
     // working folder; null: none (a tool pass then fails). The folder stays the caller's.
     void UseExchangeFolder(const TExchangeFolder* folder);
+    bool UsesExchangeFolder() const { return !tempImagePath_.empty(); }
+
+    // --- progress -----------------------------------------------------------------------------
+    // The start of a run of `totalFiles` files: PB2 measures them (ten units a file), the total
+    // label shows none done yet.
+    void StartRunProgress(int64_t totalFiles);
+    // PB1 back to its start, shown.
+    void ResetFolderProgress();
+    // PB1 measures a folder of `files` files (ten units a file), shown.
+    void StartFolderProgress(size_t files);
+    // A progress step of `units`: both meters advance, the title shows PB2's percentage.
+    void ProgressStep(int32_t units = 1);
+    // Counts one more file as done: FilesDone and the total label ("Total progress : 3/12 files
+    // done"), repainted at once.
+    void CountFileDone();
+    // The files counted as done in the run in progress (0 after EndRun).
+    int32_t FilesDone() const { return filesDone_; }
+    // The end of a run, however it ended: the tool's stop request and exchange folder dropped,
+    // both meters back to their start, the application title and the total label as outside a
+    // run, the view told (RunEnded), the count of files done back to 0, the status bar "Ready".
+    void EndRun();
+    // The progress units that the steps take from now on, counted alone (a job converts one
+    // file at a time and reports that file's units).
+    void StartCountingUnits();
+    int32_t UnitsCounted() const { return PB2.Value(); }
+
+    // Blanks both workspaces, as the end of a file leaves them (after a failure or a stop).
+    void BlankWorkspaces();
+    // Workspace IE or IE2, to look at.
+    const imaging::TWorkspace& Workspace(TWorkspaceId id) const {
+        return id == TWorkspaceId::IE ? IE : IE2;
+    }
 
     // --- the window's operations ---------------------------------------------------------------
-    // Per-file start: selections in image pixels, PieceCount 0, a progress step, IE2 cleared;
-    // BaseName = `fileName` less its last four characters, which is returned.
+    // Per-file start: selections in image pixels, a progress step, IE2 cleared; BaseName =
+    // `fileName` less its last four characters, which is returned.
     std::string BeginFile(const std::string& fileName);
     // Makes the key colour of the group `tag` transparent in IE and, with FilterNone, doubles
     // IE (the resampling turns fully transparent pixels grey). Throws TConversionError when
@@ -114,13 +127,8 @@ public:
     // Cuts the character set in IE into characters (Output.OutputPath: "Character n°N.png"
     // under TargetFolder/CharSet/BaseName/ in category folders).
     void SeparateCharacters(int32_t filter, const std::string& fileName);
-    // Builds in IE2 the 192 x 256 character (four frame columns, new row order) from the
-    // character now in IE.
-    void RelayoutCharacter();
     // Writes the sixteen autotile blocks of the chip set in IE ("AutoTile n°N.png").
     void CreateAutoTiles(const std::string& fileName, int32_t filter);
-    // Stacks the three tile strips of the chip set in IE into IE2, at double or source size.
-    void ReassembleChipset(bool doubleSize);
     void ReassembleChipsetPlain();
     void ReassembleChipsetSuper2xSaI();
     void EnlargeOthersWithoutTransp();
@@ -132,20 +140,10 @@ public:
     void RedefineTransparency();
 
     // --- helpers of the steps -----------------------------------------------------------------
-    // A progress step of `units`: both meters advance, the title shows PB2's percentage.
-    void ProgressStep(int32_t units = 1);
-    // Counts one more file as done: FilesDone and the total label ("Total progress : 3/12 files
-    // done"), repainted at once.
-    void CountFileDone();
-    // Sets a status panel and repaints the status bar.
-    void ShowStatus(TStatusPanel panel, const std::string& text);
     // Loads a source picture into IE; throws when it cannot be opened or decoded (with the
     // decoder's reason, such as a size beyond imaging::ConvertibleSize). The reader is chosen
     // by the file's signature. Two-level pictures are widened to 24 bits.
     void LoadSource(const std::filesystem::path& path);
-    // One pass of the tool over "temp.bmp": removes a stale "Result.bmp", runs the tool, and
-    // throws TToolError when it leaves no result.
-    void RunTool();
 
     // Output file name of piece `number` in category folders: "Character n°N.png" or
     // "AutoTile n°N.png".
@@ -157,6 +155,21 @@ public:
     }
 
 private:
+    // Sets a status panel and repaints the status bar.
+    void ShowStatus(TStatusPanel panel, const std::string& text);
+    // The start of a step that cuts the picture in IE into pieces: a progress step, selections
+    // in image pixels, the status bar showing `fileLabel` with the file's base name (returned)
+    // and `activity`.
+    std::string BeginPieces(const std::string& fileName, const std::string& fileLabel,
+                            const std::string& activity);
+    // Builds in IE2 the 192 x 256 character (four frame columns, new row order) from the
+    // character now in IE.
+    void RelayoutCharacter();
+    // Stacks the three tile strips of the chip set in IE into IE2, at double or source size.
+    void ReassembleChipset(bool doubleSize);
+    // One pass of the tool over "temp.bmp": removes a stale "Result.bmp", runs the tool, and
+    // throws TToolError when it leaves no result.
+    void RunTool();
     // Creates `folder` with its parents; throws naming it when that fails.
     static void CreateFolder(const std::filesystem::path& folder);
     // Saves through `io` (atomically: the file is replaced whole or not at all) and throws
@@ -192,10 +205,37 @@ private:
     void SaveOutput(int32_t workspace, TOutputKind kind, const std::filesystem::path& path);
 
     TConversionView& view_;
+
+    // The two workspaces, their file and processing components, and their clipboard (this
+    // converter's alone: converters at work side by side never paste each other's pictures).
+    imaging::TClipboard Clipboard;
+    imaging::TWorkspace IE;
+    imaging::TWorkspace IE2;
+    imaging::TWorkspaceIO IO;
+    imaging::TWorkspaceIO IO2;
+    imaging::TWorkspaceProc IP;
+    imaging::TWorkspaceProc IP2;
+    // The meters: PB1 follows the open folder, PB2 the whole run.
+    TProgressMeter PB1;
+    TProgressMeter PB2;
+
+    TRunSettings settings_;
     TOutputPlan output_;
-    // The key colour that the magnification step found in the file in progress; nothing for a
-    // group without one.
+    TToolRunner conv_;
+    // The exchange files of the tool, in the exchange folder of the run in progress (empty
+    // outside a run with the filter Super2xSaI).
+    std::filesystem::path tempImagePath_;
+    std::filesystem::path resultImagePath_;
+    // The file count of the run, as the total label shows it, and the files done so far.
+    std::string totalFilesText_;
+    int32_t filesDone_ = 0;
+
+    // The file in progress: its name without extension (UTF-8), the key colour that the
+    // magnification step found in it (nothing for a group without one), and the key colour of
+    // the finished picture that the tool's result and the correction left (`KeyColour`).
+    std::string baseName_;
     std::optional<imaging::TColor> sourceKey_;
+    imaging::TColor KeyColour = 0;
     // The size of the picture the tool was given last.
     int32_t toolInputWidth_ = 0;
     int32_t toolInputHeight_ = 0;

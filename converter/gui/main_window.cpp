@@ -404,7 +404,7 @@ void TForm1::MetersChanged(const conversion::TProgressMeter& pb1,
 
 void TForm1::RunEnded() {
     // The end step resets the count right after this call.
-    filesConverted_ = converter_->FilesDone;
+    filesConverted_ = converter_->FilesDone();
     BtnCommencer->setEnabled(true);
     BtnQuitter->setEnabled(true);
     BtnInstr->setEnabled(true);

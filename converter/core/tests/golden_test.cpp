@@ -407,7 +407,7 @@ TEST_P(Golden, EveryOutputIsAsWorkedOut) {
     }
     WritePicture(scratch.Source(category, file), SourceOf(c));
     THarness run(scratch);
-    run.Form.Conv.ToolPath = FakeTool();
+    run.Form.Conv().ToolPath = FakeTool();
     auto failure = run.Run(c.Xp ? XpSettings(scratch, {category}, c.Filter, c.Bits24, c.Correct)
                                 : Settings(scratch, {category}, c.Filter, c.Bits24, c.Correct));
     ASSERT_FALSE(failure) << failure->Message();

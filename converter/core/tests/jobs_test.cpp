@@ -69,7 +69,7 @@ TEST(Jobs, GiveTheOutputsAndCountsOfOneJob) {
             Settings(scratch, {"Backdrop", "Monster", "CharSet", "ChipSet", "Title"}, filter);
 
         THarness one(scratch);
-        one.Form.Conv.ToolPath = FakeTool();
+        one.Form.Conv().ToolPath = FakeTool();
         auto failure = one.Run(settings);
         ASSERT_FALSE(failure) << failure->Message();
         const fs::path oneTarget = scratch.Root / "one";
@@ -78,7 +78,7 @@ TEST(Jobs, GiveTheOutputsAndCountsOfOneJob) {
 
         THarness three(scratch);
         three.Jobs = 3;
-        three.Form.Conv.ToolPath = FakeTool();
+        three.Form.Conv().ToolPath = FakeTool();
         failure = three.Run(settings);
         ASSERT_FALSE(failure) << failure->Message();
 
@@ -134,7 +134,7 @@ TEST(Jobs, ReportTheFirstFailureInListOrderAndStartNothingAfterIt) {
               (std::vector<std::string>{"Backdrop/a.png", "Backdrop/b.png"}));
     for (const auto& started : run.View.Files)
         EXPECT_LT(started, "Backdrop/e.bmp") << started;
-    EXPECT_EQ(run.Form.IE.Image().Width(), 1);
+    EXPECT_EQ(run.Form.Workspace(conversion::TWorkspaceId::IE).Image().Width(), 1);
 }
 
 TEST(Jobs, AStopEndsTheToolOfEveryJob) {
@@ -145,7 +145,7 @@ TEST(Jobs, AStopEndsTheToolOfEveryJob) {
     TEnv logEnv("FAKE_2XSAI_LOG", log.string());
     TEnv hang("FAKE_2XSAI_MODE", "hang");
     THarness run(scratch);
-    run.Form.Conv.ToolPath = FakeTool();
+    run.Form.Conv().ToolPath = FakeTool();
     conversion::TConversionWorker worker(run.Form, run.Dispatcher,
                                          Settings(scratch, {"Backdrop"}, FilterSuper2xSaI));
     worker.SetJobs(2);

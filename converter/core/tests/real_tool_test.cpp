@@ -70,7 +70,7 @@ TEST_P(RealTool, ChipSetTilesLineUpWithTheGrid) {
     TImg source = UniformTiles();
     WritePicture(scratch.Source("ChipSet", "tiles.bmp"), source);
     THarness run(scratch);
-    run.Form.Conv.ToolPath = *tool_;
+    run.Form.Conv().ToolPath = *tool_;
     auto failure = run.Run(Settings(scratch, {"ChipSet"}, FilterSuper2xSaI, false, correct));
     ASSERT_FALSE(failure) << failure->Message();
 
@@ -145,7 +145,7 @@ TEST_P(RealTool, ChipSetOutputsDependOnTheirOwnPixelsOnly) {
                      second ? oddBlocksRecoloured : UniformTiles());
         if (second) WritePicture(scratch.Source("ChipSet", "a-other.bmp"), other);
         THarness run(scratch);
-        run.Form.Conv.ToolPath = *tool_;
+        run.Form.Conv().ToolPath = *tool_;
         auto failure = run.Run(Settings(scratch, {"ChipSet"}, FilterSuper2xSaI, false, correct));
         ASSERT_FALSE(failure) << failure->Message();
         const fs::path folder = scratch.Target / "ChipSet" / "tiles";
@@ -180,7 +180,7 @@ TEST_P(RealTool, CharactersAndOthersComeOutDoubledInTrueColour) {
     WritePicture(scratch.Source("Monster", "bat.png"), monster);
     WritePicture(scratch.Source("Backdrop", "sky.bmp"), TImg(40, 30, Rgb(20, 90, 200)));
     THarness run(scratch);
-    run.Form.Conv.ToolPath = *tool_;
+    run.Form.Conv().ToolPath = *tool_;
     auto failure = run.Run(
         Settings(scratch, {"CharSet", "Monster", "Backdrop"}, FilterSuper2xSaI, false, correct));
     ASSERT_FALSE(failure) << failure->Message();

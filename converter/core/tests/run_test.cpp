@@ -92,9 +92,10 @@ TEST(Run, KeepsTableOrderAndListOrderAndCountsEveryFile) {
     EXPECT_EQ(run.View.Pb1.Maximum(), 10);
     EXPECT_EQ(run.View.Pb1.Value(), 0);
     EXPECT_EQ(run.View.Pb2.Value(), 0);
-    EXPECT_EQ(run.Form.FilesDone, 0);
-    EXPECT_EQ(run.Form.IE.Image().Width(), 1); // both workspaces blanked after each file
-    EXPECT_EQ(run.Form.IE2.Image().Width(), 1);
+    EXPECT_EQ(run.Form.FilesDone(), 0);
+    // Both workspaces blanked after each file.
+    EXPECT_EQ(run.Form.Workspace(conversion::TWorkspaceId::IE).Image().Width(), 1);
+    EXPECT_EQ(run.Form.Workspace(conversion::TWorkspaceId::IE2).Image().Width(), 1);
 }
 
 TEST(Run, WithoutCategoriesIsRefused) {
@@ -218,11 +219,11 @@ TEST(Run, ToolPassesUseAPrivateExchangeFolderRemovedAtTheEnd) {
     auto log = scratch.Root / "tool.log";
     TEnv logEnv("FAKE_2XSAI_LOG", log.string());
     THarness run(scratch);
-    run.Form.Conv.ToolPath = FakeTool();
+    run.Form.Conv().ToolPath = FakeTool();
     fs::path exchange;
     run.View.OnFileStarted = [&](const std::string& name) {
         if (name != "ChipSet/tiles.bmp") return;
-        exchange = run.Form.Conv.WorkingDirectory;
+        exchange = run.Form.Conv().WorkingDirectory;
 #ifndef _WIN32
         EXPECT_EQ(fs::status(exchange).permissions(), fs::perms::owner_all);
 #endif
@@ -243,8 +244,8 @@ TEST(Run, ToolPassesUseAPrivateExchangeFolderRemovedAtTheEnd) {
     for (int i = 0; i < 1 + 1 + 17; ++i)
         expected += line; // small, hero, tiles (16 + 1)
     EXPECT_EQ(text, expected);
-    EXPECT_TRUE(run.Form.TempImagePath.empty());
-    EXPECT_TRUE(run.Form.Conv.WorkingDirectory.empty());
+    EXPECT_FALSE(run.Form.UsesExchangeFolder());
+    EXPECT_TRUE(run.Form.Conv().WorkingDirectory.empty());
     // The start-up folder holds what it held.
     EXPECT_EQ(FilesUnder(scratch.Work), (std::vector<std::string>{"Result.bmp", "temp.bmp"}));
 
@@ -298,7 +299,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
         {"missing tool",
          [](TScratch& s, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
-             h.Form.Conv.ToolPath = s.Root / "no-tool";
+             h.Form.Conv().ToolPath = s.Root / "no-tool";
          },
          "Backdrop/a.bmp",
          "no-tool\" cannot be started",
@@ -306,7 +307,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
         {"tool fails",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
-             h.Form.Conv.ToolPath = FakeTool();
+             h.Form.Conv().ToolPath = FakeTool();
              SetEnv("FAKE_2XSAI_MODE", "fail");
          },
          "Backdrop/a.bmp",
@@ -315,7 +316,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
         {"tool leaves no result",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
-             h.Form.Conv.ToolPath = FakeTool();
+             h.Form.Conv().ToolPath = FakeTool();
              SetEnv("FAKE_2XSAI_MODE", "noresult");
          },
          "Backdrop/a.bmp",
@@ -324,7 +325,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
         {"tool result undecodable",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
              settings.Filter = FilterSuper2xSaI;
-             h.Form.Conv.ToolPath = FakeTool();
+             h.Form.Conv().ToolPath = FakeTool();
              SetEnv("FAKE_2XSAI_MODE", "garbage");
          },
          "Backdrop/a.bmp",

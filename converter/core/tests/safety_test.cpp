@@ -61,7 +61,7 @@ TEST(Safety, AToolResultOfTheWrongSizeEndsTheRunNamingBothSizes) {
     TScratch scratch;
     WritePicture(scratch.Source("CharSet", "hero.bmp"), Picture(288, 256, 1));
     THarness run(scratch);
-    run.Form.Conv.ToolPath = FakeTool();
+    run.Form.Conv().ToolPath = FakeTool();
     TEnv mode("FAKE_2XSAI_MODE", "unscaled");
     auto failure = run.Run(Settings(scratch, {"CharSet"}, FilterSuper2xSaI));
     ASSERT_TRUE(failure);
@@ -78,8 +78,8 @@ TEST(Safety, AToolPastItsTimeLimitIsEndedAndTheRunFailsNamingTheLimit) {
     TScratch scratch;
     WritePicture(scratch.Source("Backdrop", "a.bmp"), Picture(8, 6, 1));
     THarness run(scratch);
-    run.Form.Conv.ToolPath = FakeTool();
-    run.Form.Conv.TimeLimit = std::chrono::milliseconds(300);
+    run.Form.Conv().ToolPath = FakeTool();
+    run.Form.Conv().TimeLimit = std::chrono::milliseconds(300);
     TEnv mode("FAKE_2XSAI_MODE", "hang");
     TPrivateTemp temp(scratch);
     const auto start = std::chrono::steady_clock::now();
@@ -98,8 +98,8 @@ TEST(Safety, AStopWhileTheToolRunsEndsTheToolAndTheRunWithoutFailure) {
     WritePicture(scratch.Source("Backdrop", "b.bmp"), Picture(8, 6, 2));
     TRecordingView view;
     conversion::TConverter form(view);
-    form.Conv.ToolPath = FakeTool();
-    form.Conv.TimeLimit = std::chrono::milliseconds(0); // no limit: only the stop ends it
+    form.Conv().ToolPath = FakeTool();
+    form.Conv().TimeLimit = std::chrono::milliseconds(0); // no limit: only the stop ends it
     TEnv mode("FAKE_2XSAI_MODE", "hang");
     conversion::TDirectDispatcher dispatcher;
     conversion::TConversionWorker worker(form, dispatcher,
@@ -229,7 +229,7 @@ TEST(Safety, ARunWithoutTheToolMakesNoExchangeFolder) {
     run.View.OnFileStarted = [&](const std::string&) { during = ExchangeFolders(temp); };
     ASSERT_FALSE(run.Run(Settings(scratch, {"CharSet"})));
     EXPECT_TRUE(during.empty());
-    EXPECT_TRUE(run.Form.Conv.WorkingDirectory.empty());
+    EXPECT_TRUE(run.Form.Conv().WorkingDirectory.empty());
     EXPECT_TRUE(FilesUnder(scratch.Work).empty());
 }
 

@@ -96,7 +96,7 @@ TEST(XpProject, TheSampleProjectLandsInTheGraphicsFoldersAtTheExpectedSizes) {
         auto settings = XpSettings(scratch, {}, filter);
         settings.Ticked.fill(true);
         THarness run(scratch);
-        run.Form.Conv.ToolPath = FakeTool();
+        run.Form.Conv().ToolPath = FakeTool();
         // Files of a folder converted side by side write into the project as one at a time do.
         run.Jobs = 2;
         auto failure = run.Run(settings);
@@ -262,11 +262,11 @@ TEST(XpProject, ATilesetIsAsTransparentAsInCategoryFolders) {
         TScratch scratch;
         WritePicture(scratch.Source("ChipSet", "narrow.bmp"), Small(200, 256, 8));
         THarness folders(scratch);
-        folders.Form.Conv.ToolPath = FakeTool();
+        folders.Form.Conv().ToolPath = FakeTool();
         auto failure = folders.Run(Settings(scratch, {"ChipSet"}, filter));
         ASSERT_FALSE(failure) << failure->Message();
         THarness xp(scratch);
-        xp.Form.Conv.ToolPath = FakeTool();
+        xp.Form.Conv().ToolPath = FakeTool();
         failure = xp.Run(XpSettings(scratch, {"ChipSet"}, filter));
         ASSERT_FALSE(failure) << failure->Message();
 
@@ -314,11 +314,13 @@ TEST(XpProject, AConverterGivenSettingsAloneWritesWhereTheySay) {
     // not fall back to category folders inside the RPG Maker XP project.
     TScratch scratch;
     THarness run(scratch);
-    run.Form.Settings = XpSettings(scratch, {"CharSet"});
+    auto settings = XpSettings(scratch, {"CharSet"});
+    run.Form.UseSettings(settings);
     EXPECT_EQ(run.Form.Output().OutputPath(conversion::CharSetIndex,
                                            conversion::TOutputKind::Character, "hero", 2),
               scratch.Target / "Graphics" / "Characters" / "hero_2.png");
-    run.Form.Settings.Layout = conversion::TOutputLayout::CategoryFolders;
+    settings.Layout = conversion::TOutputLayout::CategoryFolders;
+    run.Form.UseSettings(settings);
     EXPECT_EQ(run.Form.Output().OutputPath(conversion::CharSetIndex,
                                            conversion::TOutputKind::Character, "hero", 2),
               scratch.Target / "CharSet" / "hero" / conversion::CharacterFileName(2));

@@ -333,7 +333,7 @@ TEST_F(RunTest, ClosingTheWindowDuringASuper2xSaIRunRemovesTheExchangeFolder) {
     for (int i = 0; i < files; ++i)
         WritePicture(scratch.Project / "Backdrop" / ("p" + std::to_string(i) + ".png"),
                      Picture(640, 480, i));
-    form->Converter().Conv.ToolPath = tool;
+    form->Converter().Conv().ToolPath = tool;
     form->RGLissage->Item(1)->click();
     Tick({"Backdrop"});
     form->show();

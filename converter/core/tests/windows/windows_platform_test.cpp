@@ -279,7 +279,7 @@ TEST(WindowsToolRunner, ToolPassesRunFromFoldersWithSpacesAndOtherCharacters) {
         fs::copy_file(tool, copy);
         WritePicture(scratch.Source("Backdrop", "sky.bmp"), Small(8, 6, 3));
         THarness run(scratch);
-        run.Form.Conv.ToolPath = copy;
+        run.Form.Conv().ToolPath = copy;
         auto failure = run.Run(Settings(scratch, {"Backdrop"}, conversion::FilterSuper2xSaI));
         ASSERT_FALSE(failure) << failure->Message();
         auto result = ReadPng(scratch.Target / "Backdrop" / "sky.png");
