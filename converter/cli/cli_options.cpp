@@ -102,9 +102,9 @@ TCliOptions ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (option == "--filter") {
             std::string filter = takeValue();
             if (conversion::EqualsNoCase(filter, "none"))
-                options.Settings.Filter = conversion::FilterNone;
+                options.Settings.Filter = conversion::TFilter::None;
             else if (conversion::EqualsNoCase(filter, "super2xsai"))
-                options.Settings.Filter = conversion::FilterSuper2xSaI;
+                options.Settings.Filter = conversion::TFilter::Super2xSaI;
             else
                 throw std::invalid_argument("unknown filter \"" + filter +
                                             "\" (use none or super2xsai)");

@@ -1,8 +1,8 @@
 #pragma once
 // The category table: the sixteen resource folders of a project, in the order in which a run
 // processes them (the order of the items of the window's check group `Dossiers`), each with
-// its group. The group decides which per-file step converts the folder's files and which tag
-// the magnification step and the transformations receive.
+// its group. The group decides which per-file step converts the folder's files, where the
+// magnification step finds the key colour, and where the antialiasing correction does.
 
 #include <array>
 #include <cstdint>
@@ -12,10 +12,10 @@
 namespace conversion {
 
 enum class TCategoryGroup : uint8_t {
-    Charset,             // character sets, tag "Charset"
-    Chipset,             // chip sets, tag "Chipset"
-    OthersWithoutTransp, // tag "AutresSansTransp"
-    OthersWithTransp,    // tag "AutresAvecTransp"
+    Charset,             // character sets ("Charset")
+    Chipset,             // chip sets ("Chipset")
+    OthersWithoutTransp, // other resources without transparency ("AutresSansTransp")
+    OthersWithTransp,    // other resources with transparency ("AutresAvecTransp")
 };
 
 struct TCategory {
@@ -46,16 +46,6 @@ inline constexpr std::array<TCategory, CategoryCount> Categories{{
 
 inline constexpr int32_t CharSetIndex = 5;
 inline constexpr int32_t ChipSetIndex = 6;
-
-// Tags passed to Magnify and the transformations.
-inline constexpr std::string_view TagCharset = "Charset";
-inline constexpr std::string_view TagChipset = "Chipset";
-inline constexpr std::string_view TagOthersWithoutTransp = "AutresSansTransp";
-inline constexpr std::string_view TagOthersWithTransp = "AutresAvecTransp";
-// The tag under which the others with transparency run the antialiasing correction.
-inline constexpr std::string_view TagRest = "LeReste :)";
-
-std::string_view GroupTag(TCategoryGroup group);
 
 // Index of the category named exactly `name`; nothing for another name.
 std::optional<int32_t> CategoryIndex(std::string_view name);

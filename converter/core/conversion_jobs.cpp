@@ -49,7 +49,7 @@ TConversionJobs::TConversionJobs(int32_t count, const TRunSettings& settings,
         job->Form.Conv().ToolPath = tool.ToolPath;
         job->Form.Conv().TimeLimit = tool.TimeLimit;
         job->Form.Conv().StopRequest = tool.StopRequest;
-        if (settings.Filter == FilterSuper2xSaI) {
+        if (settings.Filter == TFilter::Super2xSaI) {
             job->Exchange = std::make_unique<TExchangeFolder>();
             job->Form.UseExchangeFolder(job->Exchange.get());
         }

@@ -114,7 +114,7 @@ void TConversionWorker::PrepareRun() {
     form_.Output().CheckCollisions(settings_);
     form_.Output().CheckExistingOutputs(settings_);
     form_.Conv().StopRequest = &stopRequest_;
-    if (settings_.Filter == FilterSuper2xSaI) {
+    if (settings_.Filter == TFilter::Super2xSaI) {
         exchange_ = std::make_unique<TExchangeFolder>();
         form_.UseExchangeFolder(exchange_.get());
     }
@@ -122,7 +122,6 @@ void TConversionWorker::PrepareRun() {
     FolderCount = 0;
     for (int32_t i = 0; i < CategoryCount; ++i)
         if (settings_.Ticked[i]) Folders[FolderCount++] = std::string(Categories[i].Name);
-    Filter = settings_.Filter;
 
     int64_t total = 0;
     for (int32_t i = 0; i < FolderCount; ++i) {
@@ -158,7 +157,7 @@ void TConversionWorker::SelectFile() {
     form_.ProgressStep();
 }
 
-void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group, int32_t filter,
+void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group,
                                        const std::string& folderName,
                                        const std::filesystem::path& file,
                                        const std::string& entry) {
@@ -168,23 +167,24 @@ void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group, i
         form.ProgressStep();
         form.BeginFile(entry);
         form.ProgressStep();
-        form.Magnify(filter, TagCharset);
-        form.SeparateCharacters(filter, entry);
-        form.SaveResult(2, folderName, true);
+        form.Magnify(group);
+        form.SeparateCharacters(entry);
+        form.SaveResult(TWorkspaceId::IE2, folderName, true);
         break;
     case TCategoryGroup::Chipset:
         form.LoadSource(file);
         form.BeginFile(entry);
-        form.Magnify(filter, TagChipset);
-        form.CreateAutoTiles(entry, filter);
-        if (filter == FilterNone) {
+        form.Magnify(group);
+        form.CreateAutoTiles(entry);
+        if (form.Settings().Filter == TFilter::None) {
             form.ReassembleChipsetPlain();
-        } else if (filter == FilterSuper2xSaI) {
+        } else if (form.Settings().Filter == TFilter::Super2xSaI) {
             form.ReassembleChipsetSuper2xSaI();
-            if (form.Settings().CorrectTransparency) form.CorrectAntialiasing(TagChipset, 2);
+            if (form.Settings().CorrectTransparency)
+                form.CorrectAntialiasing(TCategoryGroup::Chipset, TWorkspaceId::IE2);
             form.RedefineTransparency();
         }
-        form.SaveResult(2, folderName, false);
+        form.SaveResult(TWorkspaceId::IE2, folderName, false);
         break;
     case TCategoryGroup::OthersWithoutTransp:
     case TCategoryGroup::OthersWithTransp: {
@@ -196,26 +196,26 @@ void TConversionWorker::ConvertPicture(TConverter& form, TCategoryGroup group, i
         form.View().SetStatusText(spActivity, "Conversion...");
         form.View().RepaintStatusBar();
         form.ProgressStep(5);
-        form.Magnify(filter, withTransp ? TagOthersWithTransp : TagOthersWithoutTransp);
-        if (filter == FilterSuper2xSaI) {
+        form.Magnify(group);
+        if (form.Settings().Filter == TFilter::Super2xSaI) {
             if (withTransp)
                 form.EnlargeOthersWithTransp();
             else
                 form.EnlargeOthersWithoutTransp();
         }
-        form.SaveResult(1, folderName, false);
+        form.SaveResult(TWorkspaceId::IE, folderName, false);
         break;
     }
     }
 }
 
 void TConversionWorker::ConvertCharSetFile() {
-    ConvertPicture(form_, TCategoryGroup::Charset, Filter, CurrentFolder(), liste_.FileName(),
+    ConvertPicture(form_, TCategoryGroup::Charset, CurrentFolder(), liste_.FileName(),
                    Utf8FromPath(liste_.Entry(static_cast<size_t>(FileIndex))));
 }
 
 void TConversionWorker::ConvertChipSetFile() {
-    ConvertPicture(form_, TCategoryGroup::Chipset, Filter, CurrentFolder(), liste_.FileName(),
+    ConvertPicture(form_, TCategoryGroup::Chipset, CurrentFolder(), liste_.FileName(),
                    Utf8FromPath(liste_.Entry(static_cast<size_t>(FileIndex))));
 }
 
@@ -224,7 +224,7 @@ void TConversionWorker::ConvertOtherFile(TCategoryGroup group) {
     currentFile_ = liste_.FileName();
     form_.View().FileStarted(CurrentFolder(), currentFile_);
     form_.ProgressStep();
-    ConvertPicture(form_, group, Filter, CurrentFolder(), liste_.FileName(),
+    ConvertPicture(form_, group, CurrentFolder(), liste_.FileName(),
                    Utf8FromPath(liste_.Entry(static_cast<size_t>(FileIndex))));
 }
 
@@ -246,12 +246,11 @@ void TConversionWorker::ConvertFolderWithJobs(TCategoryGroup group) {
     });
     if (!jobs_)
         jobs_ = std::make_unique<TConversionJobs>(jobCount_, form_.Settings(), form_.Conv());
-    const int32_t filter = Filter;
     const auto outcome = jobs_->Convert(
         files,
-        [group, filter, &folder](TConverter& job, const TJobFile& file) {
+        [group, &folder](TConverter& job, const TJobFile& file) {
             job.ProgressStep(); // the file's selection
-            ConvertPicture(job, group, filter, folder, file.Path, file.Entry);
+            ConvertPicture(job, group, folder, file.Path, file.Entry);
         },
         [&](size_t index) {
             dispatcher_.Dispatch([&] {

@@ -76,7 +76,7 @@ public:
     // The picture work of one file of a category group once it is selected: loads `file`
     // (named `entry` in its folder `folderName`), converts it by the group's steps and saves
     // the results through `form`, with the progress steps of those steps.
-    static void ConvertPicture(TConverter& form, TCategoryGroup group, int32_t filter,
+    static void ConvertPicture(TConverter& form, TCategoryGroup group,
                                const std::string& folderName, const std::filesystem::path& file,
                                const std::string& entry);
 
@@ -91,7 +91,6 @@ public:
     void FinishRun();
 
     // --- the worker's fields ------------------------------------------------------------------
-    int32_t Filter = FilterNone;
     int32_t FolderIndex = 0;
     int32_t FolderCount = 0;
     int32_t FileIndex = 0;

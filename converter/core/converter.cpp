@@ -25,6 +25,15 @@ using imaging::vaTop;
 
 namespace {
 
+// The depth of a converted picture as written: 8-bit palette or 24-bit colour.
+enum class TOutputDepth : uint8_t { Palette8, Rgb24 };
+
+void SetOutputDepth(imaging::TWorkspaceIO& io, TOutputDepth depth) {
+    const bool palette = depth == TOutputDepth::Palette8;
+    io.Params.SampleBits = palette ? 8 : 24;
+    io.Params.SampleCount = palette ? 1 : 3;
+}
+
 // The background colours the window gives its two workspaces.
 constexpr TColor FirstBackground = 0x000000;
 constexpr TColor SecondBackground = 0x968A54;
@@ -268,13 +277,9 @@ void TConverter::DeleteExchangeFiles() {
 }
 
 void TConverter::ChooseOutputDepth(imaging::TWorkspaceIO& io) const {
-    if (settings_.Filter == FilterNone && !settings_.ConvertTo24Bits) {
-        io.Params.SampleBits = 8;
-        io.Params.SampleCount = 1;
-    } else {
-        io.Params.SampleBits = 24;
-        io.Params.SampleCount = 3;
-    }
+    SetOutputDepth(io, settings_.Filter == TFilter::None && !settings_.ConvertTo24Bits
+                           ? TOutputDepth::Palette8
+                           : TOutputDepth::Rgb24);
 }
 
 void TConverter::ToolPassOnFirst() {
@@ -286,30 +291,30 @@ void TConverter::ToolPassOnFirst() {
 
 std::optional<TColor> TConverter::XpKey(TOutputKind kind) const {
     if (!sourceKey_) return std::nullopt;
-    if (settings_.Filter == FilterNone) return sourceKey_;
+    if (settings_.Filter == TFilter::None) return sourceKey_;
     // The tool keeps a plain area's colour exactly; the autotiles, cut from the tool's results
     // of single blocks, have no key colour of their own to read.
     if (kind == TOutputKind::AutoTile) return sourceKey_;
     return KeyColour;
 }
 
-void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
+void TConverter::GiveXpTransparency(TWorkspaceId workspace, TOutputKind kind) {
     if (!Output().XpProject()) return;
     // The tileset has its alpha already: the reassembly (with Super2xSaI, RedefineTransparency)
-    // made the key tile's colour in the finished tileset transparent, and with FilterNone that
+    // made the key tile's colour in the finished tileset transparent, and with the filter None that
     // colour is the source's key colour, which the doubling kept. The reassembly's canvas where
     // a sheet too small leaves it uncovered stays transparent as in category folders.
     if (kind == TOutputKind::Tileset) return;
     const auto key = XpKey(kind);
     if (!key) return;
-    if (kind == TOutputKind::AutoTile && settings_.Filter == FilterSuper2xSaI &&
+    if (kind == TOutputKind::AutoTile && settings_.Filter == TFilter::Super2xSaI &&
         settings_.CorrectTransparency) {
         KeyColour = *key;
-        CorrectAntialiasing(TagRest, workspace);
+        WidenKeyRuns(workspace, KeyColour);
     }
     // Only the key colour decides, over the whole picture (a step may have left a selection):
     // whatever alpha the magnification step or the copies left is replaced.
-    auto& image = (workspace == 1 ? IE : IE2).Image();
+    auto& image = Ws(workspace).Image();
     image.CreateAlpha();
     bool anyTransparent = false;
     for (int32_t y = 0; y < image.Height(); ++y) {
@@ -325,11 +330,11 @@ void TConverter::GiveXpTransparency(int32_t workspace, TOutputKind kind) {
     image.SetFullyOpaque(!anyTransparent);
 }
 
-void TConverter::SaveOutput(int32_t workspace, TOutputKind kind,
+void TConverter::SaveOutput(TWorkspaceId workspace, TOutputKind kind,
                             const std::filesystem::path& path) {
     GiveXpTransparency(workspace, kind);
     CreateFolder(path.parent_path());
-    SavePng(workspace == 1 ? IO : IO2, path);
+    SavePng(Io(workspace), path);
 }
 
 // --- the window's operations ------------------------------------------------------------------
@@ -343,24 +348,25 @@ std::string TConverter::BeginFile(const std::string& fileName) {
     return baseName_;
 }
 
-void TConverter::Magnify(int32_t filter, std::string_view tag) {
+void TConverter::Magnify(TCategoryGroup group) {
+    const TFilter filter = settings_.Filter;
     ShowStatus(spActivity, "Magnification...");
     auto raw = IE.RawBitmap();
     sourceKey_.reset();
-    if (tag == TagChipset)
+    if (group == TCategoryGroup::Chipset)
         sourceKey_ = raw.GetPixel(296, 133);
-    else if (tag == TagCharset || tag == TagOthersWithTransp)
+    else if (group == TCategoryGroup::Charset || group == TCategoryGroup::OthersWithTransp)
         sourceKey_ = raw.GetPixel(0, 0);
     // Into an RPG Maker XP project the doubling must keep the key colour where it is (a fully
     // transparent pixel would come out grey, like a sprite's own grey pixels): the outputs get
     // their alpha from that colour when they are saved.
-    const bool keepKeyColour = Output().XpProject() && filter == FilterNone;
+    const bool keepKeyColour = Output().XpProject() && filter == TFilter::None;
     if (sourceKey_ && !keepKeyColour) {
         auto key = ToTriple(*sourceKey_);
         IP.SetTransparentColors(key, key, 0);
     }
     ProgressStep();
-    if (filter == FilterNone) {
+    if (filter == TFilter::None) {
         const int32_t width = raw.Width(), height = raw.Height();
         IP.Resample(width * 2, height * 2, rfNone);
         // The resampling leaves a picture it cannot double as it was: never save that as done.
@@ -373,7 +379,8 @@ void TConverter::Magnify(int32_t filter, std::string_view tag) {
     }
 }
 
-void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool countOnly) {
+void TConverter::SaveResult(TWorkspaceId workspace, std::string_view folderName,
+                            bool countOnly) {
     if (!countOnly) {
         ShowStatus(spActivity, "Saving...");
         const auto category = CategoryIndex(folderName);
@@ -382,8 +389,8 @@ void TConverter::SaveResult(int32_t workspace, std::string_view folderName, bool
                                    "\"");
         const auto kind = *category == ChipSetIndex ? TOutputKind::Tileset : TOutputKind::Picture;
         const auto path = Output().OutputPath(*category, kind, baseName_);
-        auto& io = workspace == 1 ? IO : IO2;
-        if (workspace != 1) io.Params.FormatCode = imaging::FormatPng;
+        auto& io = Io(workspace);
+        if (workspace != TWorkspaceId::IE) io.Params.FormatCode = imaging::FormatPng;
         ChooseOutputDepth(io);
         SaveOutput(workspace, kind, path);
     }
@@ -406,11 +413,12 @@ std::string TConverter::BeginPieces(const std::string& fileName, const std::stri
     return baseName;
 }
 
-void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName) {
+void TConverter::SeparateCharacters(const std::string& fileName) {
+    const TFilter filter = settings_.Filter;
     const std::string baseName =
         BeginPieces(fileName, "Current Charset : ", "Characters separation...");
 
-    if (filter == FilterSuper2xSaI) {
+    if (filter == TFilter::Super2xSaI) {
         ToolPassOnFirst();
         KeyColour = IE.RawBitmap().GetPixel(0, 1);
         // The tool's result lies two rows higher than the cutting grid expects: move the sheet
@@ -449,12 +457,12 @@ void TConverter::SeparateCharacters(int32_t filter, const std::string& fileName)
             IE.Select(x, y, x + 143, y + 255, selReplace);
             IE.CropSel();
             RelayoutCharacter();
-            if (filter == FilterSuper2xSaI && settings_.CorrectTransparency)
-                CorrectAntialiasing(TagCharset, 2);
+            if (filter == TFilter::Super2xSaI && settings_.CorrectTransparency)
+                CorrectAntialiasing(TCategoryGroup::Charset, TWorkspaceId::IE2);
             ++pieceCount;
             ChooseOutputDepth(IO2);
             SaveOutput(
-                2, TOutputKind::Character,
+                TWorkspaceId::IE2, TOutputKind::Character,
                 Output().OutputPath(CharSetIndex, TOutputKind::Character, baseName, pieceCount));
             IE.Undo();
         }
@@ -483,27 +491,27 @@ void TConverter::RelayoutCharacter() {
 
 // --- chip sets --------------------------------------------------------------------------------
 
-void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
+void TConverter::CreateAutoTiles(const std::string& fileName) {
+    const TFilter filter = settings_.Filter;
     const std::string baseName =
         BeginPieces(fileName, "Current Chipset : ", "AutoTiles creation...");
     int32_t pieceCount = 0;
 
-    if (filter == FilterNone) {
+    if (filter == TFilter::None) {
         for (int32_t y = 0; y < 511; y += 128) {
             ProgressStep();
             for (int32_t x = 0; x < 384; x += 96) {
                 IE.Select(x, y, x + 95, y + 127, selReplace);
                 IE.CropSel();
                 ++pieceCount;
-                IO.Params.SampleBits = settings_.ConvertTo24Bits ? 24 : 8;
-                IO.Params.SampleCount = settings_.ConvertTo24Bits ? 3 : 1;
+                ChooseOutputDepth(IO);
                 SaveOutput(
-                    1, TOutputKind::AutoTile,
+                    TWorkspaceId::IE, TOutputKind::AutoTile,
                     Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, pieceCount));
                 IE.Undo();
             }
         }
-    } else if (filter == FilterSuper2xSaI) {
+    } else if (filter == TFilter::Super2xSaI) {
         for (int32_t y = 0; y < 255; y += 64) {
             ProgressStep();
             for (int32_t x = 0; x < 192; x += 48) {
@@ -518,8 +526,7 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
                 // repeat the block's edges: the autotile depends on its own block only.
                 RepeatEdges(IE2, PastedArea(IE, 0, 2));
                 IO2.Params.FormatCode = imaging::FormatBmp;
-                IO2.Params.SampleBits = 24;
-                IO2.Params.SampleCount = 3;
+                SetOutputDepth(IO2, TOutputDepth::Rgb24);
                 SaveBmp(IO2, tempImagePath_);
                 IE2.Blank();
                 RunTool();
@@ -530,7 +537,7 @@ void TConverter::CreateAutoTiles(const std::string& fileName, int32_t filter) {
                 ++pieceCount;
                 // The write parameters are those that reading the tool's result left.
                 SaveOutput(
-                    2, TOutputKind::AutoTile,
+                    TWorkspaceId::IE2, TOutputKind::AutoTile,
                     Output().OutputPath(ChipSetIndex, TOutputKind::AutoTile, baseName, pieceCount));
                 DeleteExchangeFiles();
             }
@@ -583,8 +590,7 @@ void TConverter::ReassembleChipsetSuper2xSaI() {
     ReassembleChipset(false);
     ProgressStep();
     IO2.Params.FormatCode = imaging::FormatBmp;
-    IO2.Params.SampleBits = 24;
-    IO2.Params.SampleCount = 3;
+    SetOutputDepth(IO2, TOutputDepth::Rgb24);
     SaveBmp(IO2, tempImagePath_);
     ShowStatus(spActivity, "Conversion Super2xSaI...");
     RunTool();
@@ -616,22 +622,25 @@ void TConverter::EnlargeOthersWithTransp() {
     IE.Select(0, 0, width, 1, selReplace);
     IE.Select(0, height - 3, width, height, selAdd);
     IP.Fill(ToTriple(KeyColour));
-    if (settings_.Filter == FilterSuper2xSaI && settings_.CorrectTransparency)
-        CorrectAntialiasing(TagRest, 1);
+    if (settings_.Filter == TFilter::Super2xSaI && settings_.CorrectTransparency)
+        CorrectAntialiasing(TCategoryGroup::OthersWithTransp, TWorkspaceId::IE);
     DeleteExchangeFiles();
 }
 
 // --- antialiasing and transparency ------------------------------------------------------------
 
-void TConverter::CorrectAntialiasing(std::string_view tag, int32_t workspace) {
-    auto& ws = workspace == 2 ? IE2 : IE;
-    auto raw = ws.RawBitmap();
-    if (tag == TagChipset) KeyColour = raw.GetPixel(18, 782);
-    if (tag == TagCharset) KeyColour = raw.GetPixel(0, 0);
+void TConverter::CorrectAntialiasing(TCategoryGroup group, TWorkspaceId workspace) {
+    auto raw = Ws(workspace).RawBitmap();
+    if (group == TCategoryGroup::Chipset) KeyColour = raw.GetPixel(18, 782);
+    if (group == TCategoryGroup::Charset) KeyColour = raw.GetPixel(0, 0);
+    WidenKeyRuns(workspace, KeyColour);
+}
+
+void TConverter::WidenKeyRuns(TWorkspaceId workspace, TColor key) {
+    auto raw = Ws(workspace).RawBitmap();
     ShowStatus(spActivity, "Processing antialiasing correction...");
     const int32_t width = raw.Width();
     const int32_t height = raw.Height();
-    const TColor key = KeyColour;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             if (raw.GetPixel(x, y) != key) continue;

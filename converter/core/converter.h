@@ -18,6 +18,7 @@
 // cannot be written (each with the decoder's or the system's reason), TToolError for the
 // outside tool (including a result of the wrong size).
 
+#include "converter/core/categories.h"
 #include "converter/core/conversion_view.h"
 #include "converter/core/exchange_folder.h"
 #include "converter/core/file_listing.h"
@@ -111,31 +112,34 @@ public:
     // Per-file start: selections in image pixels, a progress step, IE2 cleared; BaseName =
     // `fileName` less its last four characters, which is returned.
     std::string BeginFile(const std::string& fileName);
-    // Makes the key colour of the group `tag` transparent in IE and, with FilterNone, doubles
-    // IE (the resampling turns fully transparent pixels grey). Throws TConversionError when
-    // the picture is too large to be doubled. Into an RPG Maker XP project with FilterNone,
-    // the key colour stays an opaque colour of its own through the doubling instead, so that
-    // the outputs can tell the source's key pixels from any grey of the picture.
-    void Magnify(int32_t filter, std::string_view tag);
-    // Writes workspace 1 (IE) or 2 (IE2) as the output of BaseName in the category
-    // `folderName` (Output.OutputPath: TargetFolder/folderName/[BaseName/]BaseName.png in
-    // category folders) unless `countOnly`; then counts the file as done and blanks both
-    // workspaces.
-    void SaveResult(int32_t workspace, std::string_view folderName, bool countOnly);
+    // Makes the key colour of the category group `group` transparent in IE (chip sets: pixel
+    // (296, 133); character sets and others with transparency: pixel (0, 0); others without
+    // transparency have none) and, with the filter None, doubles IE (the resampling turns
+    // fully transparent pixels grey). Throws TConversionError when the picture is too large
+    // to be doubled. Into an RPG Maker XP project with the filter None, the key colour stays
+    // an opaque colour of its own through the doubling instead, so that the outputs can tell
+    // the source's key pixels from any grey of the picture.
+    void Magnify(TCategoryGroup group);
+    // Writes `workspace` as the output of BaseName in the category `folderName`
+    // (Output.OutputPath: TargetFolder/folderName/[BaseName/]BaseName.png in category folders)
+    // unless `countOnly`; then counts the file as done and blanks both workspaces.
+    void SaveResult(TWorkspaceId workspace, std::string_view folderName, bool countOnly);
 
     // --- transformations ----------------------------------------------------------------------
     // Cuts the character set in IE into characters (Output.OutputPath: "Character n°N.png"
     // under TargetFolder/CharSet/BaseName/ in category folders).
-    void SeparateCharacters(int32_t filter, const std::string& fileName);
+    void SeparateCharacters(const std::string& fileName);
     // Writes the sixteen autotile blocks of the chip set in IE ("AutoTile n°N.png").
-    void CreateAutoTiles(const std::string& fileName, int32_t filter);
+    void CreateAutoTiles(const std::string& fileName);
     void ReassembleChipsetPlain();
     void ReassembleChipsetSuper2xSaI();
     void EnlargeOthersWithoutTransp();
     void EnlargeOthersWithTransp();
-    // Widens every horizontal run of KeyColour by one pixel at each end in workspace 2 (IE2)
-    // or any other number (IE).
-    void CorrectAntialiasing(std::string_view tag, int32_t workspace);
+    // Widens every horizontal run of the key colour by one pixel at each end in `workspace`.
+    // The key colour (KeyColour, kept for the steps after) is that of pixel (18, 782) for chip
+    // sets, of pixel (0, 0) for character sets, and for the other groups the one that the step
+    // before left in KeyColour (EnlargeOthersWithTransp).
+    void CorrectAntialiasing(TCategoryGroup group, TWorkspaceId workspace);
     // Makes the key tile's colour transparent in the tool's tileset in IE2 and crops it.
     void RedefineTransparency();
 
@@ -162,6 +166,11 @@ private:
     // and `activity`.
     std::string BeginPieces(const std::string& fileName, const std::string& fileLabel,
                             const std::string& activity);
+    // The workspace `id` and its file component.
+    imaging::TWorkspace& Ws(TWorkspaceId id) { return id == TWorkspaceId::IE ? IE : IE2; }
+    imaging::TWorkspaceIO& Io(TWorkspaceId id) { return id == TWorkspaceId::IE ? IO : IO2; }
+    // Widens every horizontal run of `key` by one pixel at each end in `workspace`.
+    void WidenKeyRuns(TWorkspaceId workspace, imaging::TColor key);
     // Builds in IE2 the 192 x 256 character (four frame columns, new row order) from the
     // character now in IE.
     void RelayoutCharacter();
@@ -188,21 +197,21 @@ private:
     void ToolPassOnFirst();
 
     // --- real transparency, into an RPG Maker XP project ------------------------------------
-    // The colour that an output of `kind` of the file in progress makes transparent: with
-    // FilterNone the source's key colour, which the doubling and the copies kept exactly where
-    // the source had it; with FilterSuper2xSaI the key colour of the finished picture, as the
-    // tool's result and the correction left it (KeyColour; autotiles: the chip set's key
+    // The colour that an output of `kind` of the file in progress makes transparent: with the
+    // filter None the source's key colour, which the doubling and the copies kept exactly where
+    // the source had it; with the filter Super2xSaI the key colour of the finished picture, as
+    // the tool's result and the correction left it (KeyColour; autotiles: the chip set's key
     // colour). Nothing for a picture without key colour.
     std::optional<imaging::TColor> XpKey(TOutputKind kind) const;
-    // Into an RPG Maker XP project, gives the output of `kind` in workspace 1 (IE) or 2 (IE2)
-    // its alpha plane: 0 exactly on XpKey's colour, 255 elsewhere (none when no pixel has it).
-    // With FilterSuper2xSaI and the correction ticked, autotiles are corrected first, as the
-    // tileset is. Tilesets keep the transparency that the reassembly gave them. In category
-    // folders it does nothing.
-    void GiveXpTransparency(int32_t workspace, TOutputKind kind);
-    // Writes workspace 1 or 2 through its file component as the output `path` of `kind`: its
+    // Into an RPG Maker XP project, gives the output of `kind` in `workspace` its alpha plane:
+    // 0 exactly on XpKey's colour, 255 elsewhere (none when no pixel has it). With the filter
+    // Super2xSaI and the correction ticked, autotiles are corrected first, as the tileset is.
+    // Tilesets keep the transparency that the reassembly gave them. In category folders it does
+    // nothing.
+    void GiveXpTransparency(TWorkspaceId workspace, TOutputKind kind);
+    // Writes `workspace` through its file component as the output `path` of `kind`: its
     // transparency given (GiveXpTransparency), its folder created.
-    void SaveOutput(int32_t workspace, TOutputKind kind, const std::filesystem::path& path);
+    void SaveOutput(TWorkspaceId workspace, TOutputKind kind, const std::filesystem::path& path);
 
     TConversionView& view_;
 

@@ -13,10 +13,21 @@
 
 namespace conversion {
 
-// Item 0 of `RGLissage`.
-inline constexpr int32_t FilterNone = 0;
-// Item 1 of `RGLissage`.
-inline constexpr int32_t FilterSuper2xSaI = 1;
+// The filter of a run, chosen with the radio group `RGLissage`: each value is the index of its
+// item.
+enum class TFilter : int32_t {
+    None = 0,       // "None": pixel repetition
+    Super2xSaI = 1, // "Super2xSaI": the outside tool
+};
+
+// The item of `RGLissage` that stands for `filter`.
+constexpr int32_t FilterItem(TFilter filter) {
+    return static_cast<int32_t>(filter);
+}
+// The filter of item `item` of `RGLissage`: item 1 is Super2xSaI, any other None.
+constexpr TFilter FilterOfItem(int32_t item) {
+    return item == FilterItem(TFilter::Super2xSaI) ? TFilter::Super2xSaI : TFilter::None;
+}
 
 // Where a run writes its outputs (output_plan.h has the folders and names).
 enum class TOutputLayout : uint8_t {
@@ -32,8 +43,8 @@ struct TRunSettings {
     // Items of `Dossiers`, in table order. On the window's first start CharSet and ChipSet are
     // ticked.
     std::array<bool, CategoryCount> Ticked = DefaultTicks();
-    // `RGLissage`: FilterNone or FilterSuper2xSaI.
-    int32_t Filter = FilterNone;
+    // `RGLissage`. The run's one copy: every step reads it from here.
+    TFilter Filter = TFilter::None;
     // Item 0 of `AucunOptions`, "Convert colors to 24 bits"; unticked at first start.
     bool ConvertTo24Bits = false;
     // Item 0 of `Super2xSaiOptions`, "Correct transparency problems (May be very slow)";

@@ -221,7 +221,7 @@ void TForm1::FormCreate() {
         Dossiers->SetChecked(i, i == conversion::CharSetIndex || i == conversion::ChipSetIndex);
     }
     Super2xSaiOptions->SetChecked(0, true);
-    RGLissage->SetItemIndex(conversion::FilterNone);
+    RGLissage->SetItemIndex(conversion::FilterItem(conversion::TFilter::None));
     Super2xSaiOptions->setEnabled(false);
     AucunOptions->SetChecked(0, false);
 
@@ -250,7 +250,7 @@ conversion::TRunSettings TForm1::Snapshot() const {
     for (int i = 0; i < conversion::CategoryCount; ++i) {
         settings.Ticked[static_cast<size_t>(i)] = Dossiers->Checked(i);
     }
-    settings.Filter = RGLissage->ItemIndex();
+    settings.Filter = conversion::FilterOfItem(RGLissage->ItemIndex());
     settings.ConvertTo24Bits = AucunOptions->Checked(0);
     settings.CorrectTransparency = Super2xSaiOptions->Checked(0);
     settings.ProjectFolder = PathOf(RepProj->Text());
@@ -285,10 +285,11 @@ void TForm1::ChkXpProjectChange(bool checked) {
 
 void TForm1::RGLissageChange() {
     // Only which option group applies changes; the ticks stay as they are.
-    if (RGLissage->ItemIndex() == conversion::FilterNone) {
+    if (RGLissage->ItemIndex() == conversion::FilterItem(conversion::TFilter::None)) {
         Super2xSaiOptions->setEnabled(false);
         AucunOptions->setEnabled(true);
-    } else if (RGLissage->ItemIndex() == conversion::FilterSuper2xSaI) {
+    } else if (RGLissage->ItemIndex() ==
+               conversion::FilterItem(conversion::TFilter::Super2xSaI)) {
         Super2xSaiOptions->setEnabled(true);
         AucunOptions->setEnabled(false);
     }

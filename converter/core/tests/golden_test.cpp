@@ -21,8 +21,7 @@
 namespace {
 
 using namespace convtest;
-using conversion::FilterNone;
-using conversion::FilterSuper2xSaI;
+using conversion::TFilter;
 
 // SmallChipSet (300 x 140) and NarrowChipSet (150 x 100) are the chip set's top-left corner:
 // blocks and strips that the sheet's edges cut short, the key tile inside the first and outside
@@ -33,7 +32,7 @@ enum class TKind { Palette, Rgb, Rgba };
 struct TGoldenCase {
     const char* Name;
     TGroup Group;
-    int32_t Filter;
+    TFilter Filter;
     bool Bits24;
     bool Correct;
     // Into an RPG Maker XP project instead of category folders.
@@ -212,7 +211,7 @@ std::string TilesetName(const TGoldenCase& c) {
 
 TExpected Expected(const TGoldenCase& c) {
     TExpected out;
-    const bool tool = c.Filter == FilterSuper2xSaI;
+    const bool tool = c.Filter == TFilter::Super2xSaI;
     switch (c.Group) {
     case TGroup::Backdrop:
         out[PictureName(c)] = tool ? FakeTool(BackdropSource()) : Doubled(BackdropSource());
@@ -320,9 +319,9 @@ TExpected Expected(const TGoldenCase& c) {
 
 TKind ExpectedKind(const TGoldenCase& c, const std::string& file, const TImg& img) {
     // The Super2xSaI autotiles are written with the parameters of the tool's result file.
-    bool palette = c.Filter == FilterNone && !c.Bits24;
+    bool palette = c.Filter == TFilter::None && !c.Bits24;
     if (palette) return TKind::Palette;
-    if (!c.Xp && c.Filter == FilterSuper2xSaI && file.find("AutoTile") != std::string::npos)
+    if (!c.Xp && c.Filter == TFilter::Super2xSaI && file.find("AutoTile") != std::string::npos)
         return TKind::Rgb;
     return img.AnyTransparent() ? TKind::Rgba : TKind::Rgb;
 }
@@ -425,36 +424,36 @@ TEST_P(Golden, EveryOutputIsAsWorkedOut) {
 }
 
 const TGoldenCase GoldenCases[] = {
-    {"BackdropNonePalette", TGroup::Backdrop, FilterNone, false, true},
-    {"BackdropNone24Bits", TGroup::Backdrop, FilterNone, true, true},
-    {"BackdropTool", TGroup::Backdrop, FilterSuper2xSaI, false, true},
-    {"MonsterNonePalette", TGroup::Monster, FilterNone, false, true},
-    {"MonsterNone24Bits", TGroup::Monster, FilterNone, true, true},
-    {"MonsterToolCorrected", TGroup::Monster, FilterSuper2xSaI, false, true},
-    {"MonsterToolUncorrected", TGroup::Monster, FilterSuper2xSaI, false, false},
-    {"CharSetNonePalette", TGroup::CharSet, FilterNone, false, true},
-    {"CharSetNone24Bits", TGroup::CharSet, FilterNone, true, true},
-    {"CharSetToolCorrected", TGroup::CharSet, FilterSuper2xSaI, false, true},
-    {"CharSetToolUncorrected", TGroup::CharSet, FilterSuper2xSaI, true, false},
-    {"ChipSetNonePalette", TGroup::ChipSet, FilterNone, false, true},
-    {"ChipSetNone24Bits", TGroup::ChipSet, FilterNone, true, true},
-    {"ChipSetToolCorrected", TGroup::ChipSet, FilterSuper2xSaI, false, true},
-    {"ChipSetToolUncorrected", TGroup::ChipSet, FilterSuper2xSaI, false, false},
-    {"SmallChipSetTool", TGroup::SmallChipSet, FilterSuper2xSaI, false, true},
-    {"NarrowChipSetTool", TGroup::NarrowChipSet, FilterSuper2xSaI, false, false},
+    {"BackdropNonePalette", TGroup::Backdrop, TFilter::None, false, true},
+    {"BackdropNone24Bits", TGroup::Backdrop, TFilter::None, true, true},
+    {"BackdropTool", TGroup::Backdrop, TFilter::Super2xSaI, false, true},
+    {"MonsterNonePalette", TGroup::Monster, TFilter::None, false, true},
+    {"MonsterNone24Bits", TGroup::Monster, TFilter::None, true, true},
+    {"MonsterToolCorrected", TGroup::Monster, TFilter::Super2xSaI, false, true},
+    {"MonsterToolUncorrected", TGroup::Monster, TFilter::Super2xSaI, false, false},
+    {"CharSetNonePalette", TGroup::CharSet, TFilter::None, false, true},
+    {"CharSetNone24Bits", TGroup::CharSet, TFilter::None, true, true},
+    {"CharSetToolCorrected", TGroup::CharSet, TFilter::Super2xSaI, false, true},
+    {"CharSetToolUncorrected", TGroup::CharSet, TFilter::Super2xSaI, true, false},
+    {"ChipSetNonePalette", TGroup::ChipSet, TFilter::None, false, true},
+    {"ChipSetNone24Bits", TGroup::ChipSet, TFilter::None, true, true},
+    {"ChipSetToolCorrected", TGroup::ChipSet, TFilter::Super2xSaI, false, true},
+    {"ChipSetToolUncorrected", TGroup::ChipSet, TFilter::Super2xSaI, false, false},
+    {"SmallChipSetTool", TGroup::SmallChipSet, TFilter::Super2xSaI, false, true},
+    {"NarrowChipSetTool", TGroup::NarrowChipSet, TFilter::Super2xSaI, false, false},
     // Into an RPG Maker XP project.
-    {"XpBackdropNonePalette", TGroup::Backdrop, FilterNone, false, true, true},
-    {"XpMonsterNonePalette", TGroup::Monster, FilterNone, false, true, true},
-    {"XpMonsterNone24Bits", TGroup::Monster, FilterNone, true, true, true},
-    {"XpMonsterToolCorrected", TGroup::Monster, FilterSuper2xSaI, false, true, true},
-    {"XpCharSetNonePalette", TGroup::CharSet, FilterNone, false, true, true},
-    {"XpCharSetNone24Bits", TGroup::CharSet, FilterNone, true, true, true},
-    {"XpCharSetToolCorrected", TGroup::CharSet, FilterSuper2xSaI, false, true, true},
-    {"XpCharSetToolUncorrected", TGroup::CharSet, FilterSuper2xSaI, false, false, true},
-    {"XpChipSetNonePalette", TGroup::ChipSet, FilterNone, false, true, true},
-    {"XpChipSetNone24Bits", TGroup::ChipSet, FilterNone, true, true, true},
-    {"XpChipSetToolCorrected", TGroup::ChipSet, FilterSuper2xSaI, false, true, true},
-    {"XpChipSetToolUncorrected", TGroup::ChipSet, FilterSuper2xSaI, false, false, true},
+    {"XpBackdropNonePalette", TGroup::Backdrop, TFilter::None, false, true, true},
+    {"XpMonsterNonePalette", TGroup::Monster, TFilter::None, false, true, true},
+    {"XpMonsterNone24Bits", TGroup::Monster, TFilter::None, true, true, true},
+    {"XpMonsterToolCorrected", TGroup::Monster, TFilter::Super2xSaI, false, true, true},
+    {"XpCharSetNonePalette", TGroup::CharSet, TFilter::None, false, true, true},
+    {"XpCharSetNone24Bits", TGroup::CharSet, TFilter::None, true, true, true},
+    {"XpCharSetToolCorrected", TGroup::CharSet, TFilter::Super2xSaI, false, true, true},
+    {"XpCharSetToolUncorrected", TGroup::CharSet, TFilter::Super2xSaI, false, false, true},
+    {"XpChipSetNonePalette", TGroup::ChipSet, TFilter::None, false, true, true},
+    {"XpChipSetNone24Bits", TGroup::ChipSet, TFilter::None, true, true, true},
+    {"XpChipSetToolCorrected", TGroup::ChipSet, TFilter::Super2xSaI, false, true, true},
+    {"XpChipSetToolUncorrected", TGroup::ChipSet, TFilter::Super2xSaI, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Groups, Golden, testing::ValuesIn(GoldenCases),

@@ -15,8 +15,7 @@
 namespace {
 
 using namespace convtest;
-using conversion::FilterNone;
-using conversion::FilterSuper2xSaI;
+using conversion::TFilter;
 
 TImg Picture(int32_t w, int32_t h, int32_t seed) {
     TImg img(w, h);
@@ -59,8 +58,8 @@ void WriteProject(const TScratch& scratch) {
 }
 
 TEST(Jobs, GiveTheOutputsAndCountsOfOneJob) {
-    for (int32_t filter : {FilterNone, FilterSuper2xSaI}) {
-        SCOPED_TRACE(filter);
+    for (TFilter filter : {TFilter::None, TFilter::Super2xSaI}) {
+        SCOPED_TRACE(filter == TFilter::None ? "None" : "Super2xSaI");
         TScratch scratch;
         WriteProject(scratch);
         const auto log = scratch.Root / "tool.log";
@@ -98,7 +97,7 @@ TEST(Jobs, GiveTheOutputsAndCountsOfOneJob) {
         EXPECT_EQ(three.View.LastWith("title:"), "Porteval");
         EXPECT_EQ(three.View.Pb2.Value(), 0);
 
-        if (filter == FilterSuper2xSaI) {
+        if (filter == TFilter::Super2xSaI) {
             // Several exchange folders at once, each a job's own, all removed at the end.
             const auto folders = ExchangeFoldersIn(log);
             EXPECT_GE(folders.size(), 2u);
@@ -147,7 +146,7 @@ TEST(Jobs, AStopEndsTheToolOfEveryJob) {
     THarness run(scratch);
     run.Form.Conv().ToolPath = FakeTool();
     conversion::TConversionWorker worker(run.Form, run.Dispatcher,
-                                         Settings(scratch, {"Backdrop"}, FilterSuper2xSaI));
+                                         Settings(scratch, {"Backdrop"}, TFilter::Super2xSaI));
     worker.SetJobs(2);
     // Once both jobs' tools run (each logs its start), the stop comes.
     run.View.OnFileStarted = [&](const std::string& name) {

@@ -128,7 +128,7 @@ TEST(RunSettings, DefaultsAreTheWindowsFirstStart) {
         EXPECT_EQ(settings.Ticked[i],
                   i == conversion::CharSetIndex || i == conversion::ChipSetIndex)
             << conversion::Categories[i].Name;
-    EXPECT_EQ(settings.Filter, conversion::FilterNone);
+    EXPECT_EQ(settings.Filter, conversion::TFilter::None);
     EXPECT_FALSE(settings.ConvertTo24Bits);
     EXPECT_TRUE(settings.CorrectTransparency);
 }

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace convtest;
-using conversion::FilterSuper2xSaI;
+using conversion::TFilter;
 
 class RealTool : public testing::TestWithParam<bool> {
 protected:
@@ -71,7 +71,7 @@ TEST_P(RealTool, ChipSetTilesLineUpWithTheGrid) {
     WritePicture(scratch.Source("ChipSet", "tiles.bmp"), source);
     THarness run(scratch);
     run.Form.Conv().ToolPath = *tool_;
-    auto failure = run.Run(Settings(scratch, {"ChipSet"}, FilterSuper2xSaI, false, correct));
+    auto failure = run.Run(Settings(scratch, {"ChipSet"}, TFilter::Super2xSaI, false, correct));
     ASSERT_FALSE(failure) << failure->Message();
 
     auto folder = scratch.Target / "ChipSet" / "tiles";
@@ -146,7 +146,7 @@ TEST_P(RealTool, ChipSetOutputsDependOnTheirOwnPixelsOnly) {
         if (second) WritePicture(scratch.Source("ChipSet", "a-other.bmp"), other);
         THarness run(scratch);
         run.Form.Conv().ToolPath = *tool_;
-        auto failure = run.Run(Settings(scratch, {"ChipSet"}, FilterSuper2xSaI, false, correct));
+        auto failure = run.Run(Settings(scratch, {"ChipSet"}, TFilter::Super2xSaI, false, correct));
         ASSERT_FALSE(failure) << failure->Message();
         const fs::path folder = scratch.Target / "ChipSet" / "tiles";
         std::vector<std::string> names = {"tiles.png"};
@@ -182,7 +182,7 @@ TEST_P(RealTool, CharactersAndOthersComeOutDoubledInTrueColour) {
     THarness run(scratch);
     run.Form.Conv().ToolPath = *tool_;
     auto failure = run.Run(
-        Settings(scratch, {"CharSet", "Monster", "Backdrop"}, FilterSuper2xSaI, false, correct));
+        Settings(scratch, {"CharSet", "Monster", "Backdrop"}, TFilter::Super2xSaI, false, correct));
     ASSERT_FALSE(failure) << failure->Message();
 
     for (int n = 1; n <= 8; ++n) {

@@ -16,8 +16,7 @@
 namespace {
 
 using namespace convtest;
-using conversion::FilterNone;
-using conversion::FilterSuper2xSaI;
+using conversion::TFilter;
 
 TImg Charset() {
     return Small(288, 256, 1);
@@ -196,7 +195,7 @@ TEST(Run, WidensTwoLevelPictures) {
     fs::create_directories(scratch.Project / "Backdrop");
     io.SaveBmpFile(scratch.Source("Backdrop", "bw.bmp"));
     THarness run(scratch);
-    ASSERT_FALSE(run.Run(Settings(scratch, {"Backdrop"}, FilterNone, true)));
+    ASSERT_FALSE(run.Run(Settings(scratch, {"Backdrop"}, TFilter::None, true)));
     auto png = ReadPng(scratch.Target / "Backdrop" / "bw.png");
     ASSERT_TRUE(png);
     ASSERT_EQ(png->W, 18);
@@ -228,7 +227,7 @@ TEST(Run, ToolPassesUseAPrivateExchangeFolderRemovedAtTheEnd) {
         EXPECT_EQ(fs::status(exchange).permissions(), fs::perms::owner_all);
 #endif
     };
-    auto failure = run.Run(Settings(scratch, {"Backdrop", "CharSet", "ChipSet"}, FilterSuper2xSaI));
+    auto failure = run.Run(Settings(scratch, {"Backdrop", "CharSet", "ChipSet"}, TFilter::Super2xSaI));
     ASSERT_FALSE(failure) << failure->Message();
 
     // One folder for the whole run, under the temporary folder, owner only; gone at the end.
@@ -298,7 +297,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
          {"Backdrop/a.png"}},
         {"missing tool",
          [](TScratch& s, THarness& h, conversion::TRunSettings& settings) {
-             settings.Filter = FilterSuper2xSaI;
+             settings.Filter = TFilter::Super2xSaI;
              h.Form.Conv().ToolPath = s.Root / "no-tool";
          },
          "Backdrop/a.bmp",
@@ -306,7 +305,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
          {}},
         {"tool fails",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
-             settings.Filter = FilterSuper2xSaI;
+             settings.Filter = TFilter::Super2xSaI;
              h.Form.Conv().ToolPath = FakeTool();
              SetEnv("FAKE_2XSAI_MODE", "fail");
          },
@@ -315,7 +314,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
          {}},
         {"tool leaves no result",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
-             settings.Filter = FilterSuper2xSaI;
+             settings.Filter = TFilter::Super2xSaI;
              h.Form.Conv().ToolPath = FakeTool();
              SetEnv("FAKE_2XSAI_MODE", "noresult");
          },
@@ -324,7 +323,7 @@ TEST(Run, EachFailureEndsTheRunAndIsReported) {
          {}},
         {"tool result undecodable",
          [](TScratch&, THarness& h, conversion::TRunSettings& settings) {
-             settings.Filter = FilterSuper2xSaI;
+             settings.Filter = TFilter::Super2xSaI;
              h.Form.Conv().ToolPath = FakeTool();
              SetEnv("FAKE_2XSAI_MODE", "garbage");
          },

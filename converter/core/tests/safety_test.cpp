@@ -20,8 +20,7 @@
 namespace {
 
 using namespace convtest;
-using conversion::FilterNone;
-using conversion::FilterSuper2xSaI;
+using conversion::TFilter;
 
 TImg Picture(int32_t w, int32_t h, int32_t seed) {
     TImg image(w, h);
@@ -63,7 +62,7 @@ TEST(Safety, AToolResultOfTheWrongSizeEndsTheRunNamingBothSizes) {
     THarness run(scratch);
     run.Form.Conv().ToolPath = FakeTool();
     TEnv mode("FAKE_2XSAI_MODE", "unscaled");
-    auto failure = run.Run(Settings(scratch, {"CharSet"}, FilterSuper2xSaI));
+    auto failure = run.Run(Settings(scratch, {"CharSet"}, TFilter::Super2xSaI));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->File, scratch.Source("CharSet", "hero.bmp"));
     EXPECT_TRUE(Contains(failure->Reason, "fake_2xsai")) << failure->Reason;
@@ -83,7 +82,7 @@ TEST(Safety, AToolPastItsTimeLimitIsEndedAndTheRunFailsNamingTheLimit) {
     TEnv mode("FAKE_2XSAI_MODE", "hang");
     TPrivateTemp temp(scratch);
     const auto start = std::chrono::steady_clock::now();
-    auto failure = run.Run(Settings(scratch, {"Backdrop"}, FilterSuper2xSaI));
+    auto failure = run.Run(Settings(scratch, {"Backdrop"}, TFilter::Super2xSaI));
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(failure);
     EXPECT_TRUE(Contains(failure->Reason, "did not end within the limit of 0.3 s and was ended"))
@@ -103,7 +102,7 @@ TEST(Safety, AStopWhileTheToolRunsEndsTheToolAndTheRunWithoutFailure) {
     TEnv mode("FAKE_2XSAI_MODE", "hang");
     conversion::TDirectDispatcher dispatcher;
     conversion::TConversionWorker worker(form, dispatcher,
-                                         Settings(scratch, {"Backdrop"}, FilterSuper2xSaI));
+                                         Settings(scratch, {"Backdrop"}, TFilter::Super2xSaI));
     TPrivateTemp temp(scratch);
     std::thread stopper([&] {
         // Once the tool's input is written (the tool starts right after), whatever the load.
@@ -172,7 +171,7 @@ TEST(Safety, AMislabelledPictureIsReadForWhatItIs) {
     fs::copy_file(scratch.Root / "real.bmp", scratch.Source("Backdrop", "a.PNG"));
     fs::copy_file(scratch.Root / "real.png", scratch.Source("Backdrop", "b.bmp"));
     THarness run(scratch);
-    auto failure = run.Run(Settings(scratch, {"Backdrop"}, FilterNone, true));
+    auto failure = run.Run(Settings(scratch, {"Backdrop"}, TFilter::None, true));
     ASSERT_FALSE(failure) << failure->Message();
     auto a = ReadPng(scratch.Target / "Backdrop" / "a.png");
     auto b = ReadPng(scratch.Target / "Backdrop" / "b.png");

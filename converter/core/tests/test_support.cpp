@@ -240,7 +240,7 @@ fs::path TScratch::Source(const std::string& folder, const std::string& name) co
 }
 
 conversion::TRunSettings Settings(const TScratch& scratch, const std::vector<std::string>& names,
-                                  int32_t filter, bool bits24, bool correct) {
+                                  conversion::TFilter filter, bool bits24, bool correct) {
     conversion::TRunSettings settings;
     settings.Ticked.fill(false);
     for (const auto& name : names) {
@@ -262,7 +262,7 @@ void MakeXpProject(const fs::path& folder) {
 }
 
 conversion::TRunSettings XpSettings(const TScratch& scratch, const std::vector<std::string>& names,
-                                    int32_t filter, bool bits24, bool correct) {
+                                    conversion::TFilter filter, bool bits24, bool correct) {
     MakeXpProject(scratch.Target);
     conversion::TRunSettings settings = Settings(scratch, names, filter, bits24, correct);
     settings.Layout = conversion::TOutputLayout::XpProject;

@@ -141,15 +141,15 @@ public:
 
 // The settings of a run over `scratch` with the categories named (table names).
 conversion::TRunSettings Settings(const TScratch& scratch, const std::vector<std::string>& names,
-                                  int32_t filter = conversion::FilterNone, bool bits24 = false,
-                                  bool correct = true);
+                                  conversion::TFilter filter = conversion::TFilter::None,
+                                  bool bits24 = false, bool correct = true);
 
 // Makes `folder` a fresh RPG Maker XP project: a Game.rxproj and an empty Graphics folder.
 void MakeXpProject(const fs::path& folder);
 // The settings above, writing into the RPG Maker XP project that scratch.Target is made into.
 conversion::TRunSettings XpSettings(const TScratch& scratch, const std::vector<std::string>& names,
-                                    int32_t filter = conversion::FilterNone, bool bits24 = false,
-                                    bool correct = true);
+                                    conversion::TFilter filter = conversion::TFilter::None,
+                                    bool bits24 = false, bool correct = true);
 
 // A converter with its recording view, started in scratch.Work, and a run of it.
 struct THarness {

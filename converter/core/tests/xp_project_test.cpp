@@ -22,8 +22,7 @@
 namespace {
 
 using namespace convtest;
-using conversion::FilterNone;
-using conversion::FilterSuper2xSaI;
+using conversion::TFilter;
 
 struct TSize {
     int32_t W = 0, H = 0;
@@ -90,8 +89,8 @@ TEST(XpProject, TheSampleProjectLandsInTheGraphicsFoldersAtTheExpectedSizes) {
     const auto expected = ExpectedGraphics(scratch.Project);
     const auto graphics = scratch.Target / "Graphics";
 
-    for (int32_t filter : {FilterNone, FilterSuper2xSaI}) {
-        SCOPED_TRACE(filter == FilterNone ? "None" : "Super2xSaI");
+    for (TFilter filter : {TFilter::None, TFilter::Super2xSaI}) {
+        SCOPED_TRACE(filter == TFilter::None ? "None" : "Super2xSaI");
         fs::remove_all(scratch.Target);
         auto settings = XpSettings(scratch, {}, filter);
         settings.Ticked.fill(true);
@@ -224,7 +223,7 @@ TEST(XpProject, PartialCharactersLeaveTheUncoveredCanvasTransparent) {
     const TImg sheet = Small(150, 128, 5);
     WritePicture(scratch.Source("CharSet", "edge.bmp"), sheet);
     THarness run(scratch);
-    auto failure = run.Run(XpSettings(scratch, {"CharSet"}, FilterNone, true));
+    auto failure = run.Run(XpSettings(scratch, {"CharSet"}, TFilter::None, true));
     ASSERT_FALSE(failure) << failure->Message();
 
     const std::set<uint32_t> colours(sheet.C.begin(), sheet.C.end());
@@ -257,8 +256,8 @@ TEST(XpProject, PartialCharactersLeaveTheUncoveredCanvasTransparent) {
 TEST(XpProject, ATilesetIsAsTransparentAsInCategoryFolders) {
     // A chip set too narrow for the key colour probe: the reassembly's canvas, uncovered, is
     // what the tileset makes transparent, whatever layout it is written in.
-    for (int32_t filter : {FilterNone, FilterSuper2xSaI}) {
-        SCOPED_TRACE(filter == FilterNone ? "None" : "Super2xSaI");
+    for (TFilter filter : {TFilter::None, TFilter::Super2xSaI}) {
+        SCOPED_TRACE(filter == TFilter::None ? "None" : "Super2xSaI");
         TScratch scratch;
         WritePicture(scratch.Source("ChipSet", "narrow.bmp"), Small(200, 256, 8));
         THarness folders(scratch);

@@ -296,7 +296,7 @@ TEST_F(WindowTest, FilterSwitchesTheOptionGroupsAndKeepsTheTicks) {
             EXPECT_TRUE(form->AucunOptions->isEnabled());
             EXPECT_EQ(form->Super2xSaiOptions->Checked(0), correct);
             EXPECT_EQ(form->AucunOptions->Checked(0), bits24);
-            EXPECT_EQ(form->Snapshot().Filter, 0);
+            EXPECT_EQ(form->Snapshot().Filter, conversion::TFilter::None);
         }
     }
 }

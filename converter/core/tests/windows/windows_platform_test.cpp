@@ -280,7 +280,7 @@ TEST(WindowsToolRunner, ToolPassesRunFromFoldersWithSpacesAndOtherCharacters) {
         WritePicture(scratch.Source("Backdrop", "sky.bmp"), Small(8, 6, 3));
         THarness run(scratch);
         run.Form.Conv().ToolPath = copy;
-        auto failure = run.Run(Settings(scratch, {"Backdrop"}, conversion::FilterSuper2xSaI));
+        auto failure = run.Run(Settings(scratch, {"Backdrop"}, conversion::TFilter::Super2xSaI));
         ASSERT_FALSE(failure) << failure->Message();
         auto result = ReadPng(scratch.Target / "Backdrop" / "sky.png");
         ASSERT_TRUE(result.has_value());
