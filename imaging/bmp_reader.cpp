@@ -315,7 +315,8 @@ void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
         return;
     }
 
-    image.Allocate(header.Width, header.Height, header.BitCount == 1 ? pk1g : pk24RGB);
+    image.Allocate(header.Width, header.Height,
+                   header.BitCount == 1 ? TPixelKind::pk1g : TPixelKind::pk24RGB);
     TPaletteLut lut{};
     std::copy_n(header.Palette.begin(), std::min<size_t>(header.Palette.size(), lut.size()),
                 lut.begin());

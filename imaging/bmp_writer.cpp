@@ -50,9 +50,9 @@ TBmpEncoder::TBmpEncoder(const TFileParams& params, const TPixelImage& image) : 
     plan_.Rle = plan_.HeaderKind != bmpCoreOS2 && params.BmpPacking == bmpRLE &&
                 (plan_.BitCount == 4 || plan_.BitCount == 8);
 
-    bitForBit_ = plan_.BitCount == 1 && image.Kind() == pk1g;
+    bitForBit_ = plan_.BitCount == 1 && image.Kind() == TPixelKind::pk1g;
     work_ = &image;
-    if (image.Kind() != pk24RGB && !bitForBit_) {
+    if (image.Kind() != TPixelKind::pk24RGB && !bitForBit_) {
         widened_ = std::make_unique<TPixelImage>(WidenTo24Bit(image));
         work_ = widened_.get();
     }

@@ -66,7 +66,7 @@ std::vector<uint8_t> PackDib(int32_t width, int32_t height, int bits, size_t cop
 } // namespace
 
 std::vector<uint8_t> EncodePackedDib(const TPixelImage& image) {
-    const bool twoLevel = image.Kind() == pk1g;
+    const bool twoLevel = image.Kind() == TPixelKind::pk1g;
     const size_t copyBytes = twoLevel ? (static_cast<size_t>(image.Width()) + 7) / 8
                                       : static_cast<size_t>(image.Width()) * 3;
     return PackDib(image.Width(), image.Height(), twoLevel ? 1 : 24, copyBytes,
@@ -107,8 +107,8 @@ std::optional<TPixelImage> DecodePackedDib(const std::vector<uint8_t>& dib) {
     const auto view = ViewPackedDib(dib);
     if (!view) return std::nullopt;
     const int32_t width = view->Width;
-    TPixelImage image = TPixelImage::Uninitialized(width, view->Height,
-                                                   view->Bits == 1 ? pk1g : pk24RGB);
+    TPixelImage image = TPixelImage::Uninitialized(
+        width, view->Height, view->Bits == 1 ? TPixelKind::pk1g : TPixelKind::pk24RGB);
     for (int32_t y = 0; y < view->Height; ++y) {
         const uint8_t* src = view->Row(y);
         uint8_t* dst = image.Row(y);

@@ -12,13 +12,10 @@ namespace imaging {
 
 int BitsPerPixel(TPixelKind kind) {
     switch (kind) {
-    case pk1g: return 1;
-    case pk8p:
-    case pk8g: return 8;
-    case pk16g: return 16;
-    case pk24RGB: return 24;
-    case pk32f: return 32;
-    case pkNull: break;
+    case TPixelKind::pk1g: return 1;
+    case TPixelKind::pk8g: return 8;
+    case TPixelKind::pk24RGB: return 24;
+    case TPixelKind::pkNull: break;
     }
     return 0;
 }
@@ -105,10 +102,9 @@ void TPixelImage::SetBit(int32_t x, int32_t y, bool white) {
 TColor TPixelImage::GetColour(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return NoColour;
     switch (kind_) {
-    case pk24RGB: return ToColour(Pixel(x, y));
-    case pk1g: return Bit(x, y) ? 0x00FFFFFFu : 0u;
-    case pk8g:
-    case pk8p: {
+    case TPixelKind::pk24RGB: return ToColour(Pixel(x, y));
+    case TPixelKind::pk1g: return Bit(x, y) ? 0x00FFFFFFu : 0u;
+    case TPixelKind::pk8g: {
         uint8_t v = Row(y)[x];
         return RGBColour(v, v, v);
     }
@@ -120,10 +116,9 @@ void TPixelImage::SetColour(int32_t x, int32_t y, TColor colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     ColourTriple t = ToTriple(colour);
     switch (kind_) {
-    case pk24RGB: Pixel(x, y) = t; break;
-    case pk1g: SetBit(x, y, t.Red != 0 || t.Green != 0 || t.Blue != 0); break;
-    case pk8g:
-    case pk8p: Row(y)[x] = t.Red; break;
+    case TPixelKind::pk24RGB: Pixel(x, y) = t; break;
+    case TPixelKind::pk1g: SetBit(x, y, t.Red != 0 || t.Green != 0 || t.Blue != 0); break;
+    case TPixelKind::pk8g: Row(y)[x] = t.Red; break;
     default: break;
     }
 }
@@ -134,7 +129,7 @@ void TPixelImage::FillColour(TColor colour) {
     ColourTriple t = ToTriple(colour);
     uint8_t* data = data_.get();
     switch (kind_) {
-    case pk24RGB: {
+    case TPixelKind::pk24RGB: {
         ColourTriple* row0 = reinterpret_cast<ColourTriple*>(data);
         for (int32_t x = 0; x < width_; ++x) row0[x] = t;
         const size_t used = static_cast<size_t>(width_) * 3;
@@ -143,25 +138,24 @@ void TPixelImage::FillColour(TColor colour) {
             std::memcpy(data + static_cast<size_t>(y) * stride_, data, stride_);
         break;
     }
-    case pk1g: {
+    case TPixelKind::pk1g: {
         bool white = t.Red != 0 || t.Green != 0 || t.Blue != 0;
         std::memset(data, white ? 0xFF : 0x00, bytes_);
         break;
     }
-    case pk8g:
-    case pk8p: std::memset(data, t.Red, bytes_); break;
+    case TPixelKind::pk8g: std::memset(data, t.Red, bytes_); break;
     default: break;
     }
 }
 
 void TPixelImage::CreateAlpha() {
-    alpha_ = std::make_unique<TPixelImage>(Uninitialized(width_, height_, pk8g));
+    alpha_ = std::make_unique<TPixelImage>(Uninitialized(width_, height_, TPixelKind::pk8g));
     if (alpha_->bytes_ > 0) std::memset(alpha_->data_.get(), 0xFF, alpha_->bytes_);
     fullyOpaque_ = true;
 }
 
 void TPixelImage::SetAlpha(TPixelImage plane, bool fullyOpaque) {
-    if (plane.kind_ != pk8g || plane.width_ != width_ || plane.height_ != height_)
+    if (plane.kind_ != TPixelKind::pk8g || plane.width_ != width_ || plane.height_ != height_)
         throw std::invalid_argument("an alpha plane must be an 8-bit plane of the image's size");
     alpha_ = std::make_unique<TPixelImage>(std::move(plane));
     fullyOpaque_ = fullyOpaque;
@@ -183,7 +177,7 @@ void TPixelImage::ResizeKeeping(int32_t width, int32_t height, TColor fill, uint
     if (keepW > 0) {
         const size_t exact = (static_cast<size_t>(keepW) * BitsPerPixel(kind_)) / 8;
         for (int32_t y = 0; y < keepH; ++y) {
-            if (kind_ == pk1g) {
+            if (kind_ == TPixelKind::pk1g) {
                 for (int32_t x = 0; x < keepW; ++x) next.SetBit(x, y, self.Bit(x, y));
             } else {
                 std::memcpy(next.Row(y), self.Row(y), exact);
@@ -191,7 +185,8 @@ void TPixelImage::ResizeKeeping(int32_t width, int32_t height, TColor fill, uint
         }
     }
     if (alpha_) {
-        TPixelImage plane = Filled(width, height, pk8g, RGBColour(alphaFill, alphaFill, alphaFill));
+        TPixelImage plane =
+            Filled(width, height, TPixelKind::pk8g, RGBColour(alphaFill, alphaFill, alphaFill));
         for (int32_t y = 0; y < keepH; ++y)
             if (keepW > 0)
                 std::memcpy(plane.Row(y), std::as_const(*alpha_).Row(y),

@@ -24,7 +24,15 @@
 
 namespace imaging {
 
-enum TPixelKind : uint8_t { pkNull, pk1g, pk8p, pk8g, pk16g, pk24RGB, pk32f };
+// The kinds of pixel this system uses. The values are those of the engine's full list of kinds
+// (which also has an 8-bit palette kind, 16-bit grey and 32-bit float, none of which occurs
+// here).
+enum class TPixelKind : uint8_t {
+    pkNull = 0,  // no pixels
+    pk1g = 1,    // two-level, one bit per pixel
+    pk8g = 3,    // 8-bit grey (alpha planes)
+    pk24RGB = 5, // 24-bit colour, blue, green, red
+};
 
 // Bits per pixel of a kind as stored in a row (0 for pkNull).
 int BitsPerPixel(TPixelKind kind);
@@ -32,7 +40,7 @@ int BitsPerPixel(TPixelKind kind);
 class TPixelImage {
 public:
     TPixelImage() = default;
-    TPixelImage(int32_t width, int32_t height, TPixelKind kind = pk24RGB);
+    TPixelImage(int32_t width, int32_t height, TPixelKind kind = TPixelKind::pk24RGB);
     TPixelImage(const TPixelImage& other);
     TPixelImage& operator=(const TPixelImage& other);
     TPixelImage(TPixelImage&&) noexcept = default;
@@ -40,11 +48,12 @@ public:
     ~TPixelImage() = default;
 
     // Makes the image width x height of `kind`, every byte 0, without alpha plane.
-    void Allocate(int32_t width, int32_t height, TPixelKind kind = pk24RGB);
+    void Allocate(int32_t width, int32_t height, TPixelKind kind = TPixelKind::pk24RGB);
     // An image of width x height of `kind` with every pixel `colour` (row padding 0).
     static TPixelImage Filled(int32_t width, int32_t height, TPixelKind kind, TColor colour);
     // An image whose pixels the caller overwrites entirely (row padding 0, pixels unset).
-    static TPixelImage Uninitialized(int32_t width, int32_t height, TPixelKind kind = pk24RGB);
+    static TPixelImage Uninitialized(int32_t width, int32_t height,
+                                     TPixelKind kind = TPixelKind::pk24RGB);
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
@@ -120,7 +129,7 @@ private:
 
     int32_t width_ = 0;
     int32_t height_ = 0;
-    TPixelKind kind_ = pk24RGB;
+    TPixelKind kind_ = TPixelKind::pk24RGB;
     size_t stride_ = 0;
     size_t bytes_ = 0;
     std::shared_ptr<uint8_t[]> data_;

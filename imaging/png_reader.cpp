@@ -258,7 +258,7 @@ void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFilePa
     // Built aside and moved in, so that a failed allocation leaves the old image whole.
     try {
         TPixelImage decoded(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                            twoLevel ? pk1g : pk24RGB);
+                            twoLevel ? TPixelKind::pk1g : TPixelKind::pk24RGB);
         decoded.CreateAlpha();
         image = std::move(decoded);
     } catch (const std::bad_alloc&) {

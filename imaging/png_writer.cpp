@@ -65,7 +65,7 @@ private:
 };
 
 TPixelImage ReduceToTwoLevels(const TPixelImage& image, const TTwoLevelRule& rule) {
-    TPixelImage out(image.Width(), image.Height(), pk1g);
+    TPixelImage out(image.Width(), image.Height(), TPixelKind::pk1g);
     for (int32_t y = 0; y < image.Height(); ++y)
         for (int32_t x = 0; x < image.Width(); ++x)
             if (rule.White(image.Pixel(x, y))) out.SetBit(x, y, true);
@@ -193,12 +193,12 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& image)
 
     // The picture the rows come from.
     std::unique_ptr<TTwoLevelRule> twoLevels;
-    if (sampleBits == 1 && image.Kind() == pk24RGB) {
+    if (sampleBits == 1 && image.Kind() == TPixelKind::pk24RGB) {
         twoLevels = std::make_unique<TTwoLevelRule>(image);
         converted_ = ReduceToTwoLevels(image, *twoLevels);
         source_ = &converted_;
     }
-    if (plan_.Mode != TPngMode::Grey1 && source_->Kind() == pk1g) {
+    if (plan_.Mode != TPngMode::Grey1 && source_->Kind() == TPixelKind::pk1g) {
         converted_ = WidenTo24Bit(*source_);
         source_ = &converted_;
     }
@@ -212,8 +212,8 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& image)
     case TPngMode::Grey1:
         plan_.BitDepth = 1;
         // A two-level picture takes any colour but black as white, as its own fill does.
-        background.Grey =
-            image.Kind() == pk1g ? (ToColour(back) != 0 ? 1 : 0) : (twoLevels->White(back) ? 1 : 0);
+        background.Grey = image.Kind() == TPixelKind::pk1g ? (ToColour(back) != 0 ? 1 : 0)
+                                                           : (twoLevels->White(back) ? 1 : 0);
         break;
     case TPngMode::PaletteAlpha: {
         // Entry 0 is the transparent background; the reduced colours follow from entry 1.
@@ -336,7 +336,8 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     IoAborted = false;
     const TPixelImage& image = workspace_->Image();
     // PNG has no empty pictures (libpng would refuse the header anyway).
-    if (image.Empty() || (image.Kind() != pk24RGB && image.Kind() != pk1g)) FailPngWrite(IoAborted);
+    if (image.Empty() || (image.Kind() != TPixelKind::pk24RGB && image.Kind() != TPixelKind::pk1g))
+        FailPngWrite(IoAborted);
 
     TPngEncoder encoder(Params, image);
     const TPngPlan& plan = encoder.Plan();

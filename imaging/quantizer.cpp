@@ -25,10 +25,11 @@ TQuantizer::TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palett
                        TPixelImage* indices)
     : n_(n), state_(std::make_unique<TState>()) {
     if (n < 1 || n > 256) throw std::invalid_argument("palette size must be 1 to 256");
-    if (!image.Empty() && image.Kind() != pk24RGB)
+    if (!image.Empty() && image.Kind() != TPixelKind::pk24RGB)
         throw std::invalid_argument("palette reduction needs a 24-bit image");
 
-    if (indices) *indices = TPixelImage::Uninitialized(image.Width(), image.Height(), pk8g);
+    if (indices)
+        *indices = TPixelImage::Uninitialized(image.Width(), image.Height(), TPixelKind::pk8g);
     switch (ScanColours(image, n, state_->Colours, state_->ColourMap, indices)) {
     case TScanResult::Grey: {
         method_ = TMethod::Grey;

@@ -83,7 +83,7 @@ void ResampleNone(const TPixelImage& src, TPixelImage& dst, const TPixelImage* t
             continue;
         }
         previousRow = sy;
-        if (src.Kind() == pk24RGB) {
+        if (src.Kind() == TPixelKind::pk24RGB) {
             const uint8_t* alpha = nullptr;
             if (transparent) {
                 alpha = transparent->Row(sy);
@@ -99,7 +99,7 @@ void ResampleNone(const TPixelImage& src, TPixelImage& dst, const TPixelImage* t
                 const int32_t sx = columns[static_cast<size_t>(i)];
                 out[i] = alpha && alpha[sx] == 0 ? TransparentGrey : in[sx];
             }
-        } else if (src.Kind() == pk1g) {
+        } else if (src.Kind() == TPixelKind::pk1g) {
             for (int32_t i = 0; i < w2; ++i)
                 dst.SetBit(i, j, src.Bit(columns[static_cast<size_t>(i)], sy));
         } else {
@@ -207,8 +207,8 @@ void ScaleAlphaAxis(int32_t count, int32_t srcLen, int32_t dstLen, Get get, Put 
 TPixelImage ResampleAlphaBilinear(const TPixelImage& plane, int32_t w2, int32_t h2) {
     const int32_t w = plane.Width(), h = plane.Height();
     if (w2 == w && h2 == h) return plane;
-    TPixelImage out = TPixelImage::Uninitialized(w2, h2, pk8g);
-    TPixelImage mid = TPixelImage::Uninitialized(w2, h, pk8g);
+    TPixelImage out = TPixelImage::Uninitialized(w2, h2, TPixelKind::pk8g);
+    TPixelImage mid = TPixelImage::Uninitialized(w2, h, TPixelKind::pk8g);
     ScaleAlphaAxis(
         h, w, w2, [&](int32_t y, int32_t x) { return int32_t{plane.Row(y)[x]}; },
         [&](int32_t y, int32_t x, uint8_t v) { mid.Row(y)[x] = v; });
@@ -241,9 +241,9 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
     // into the result. rfNone copies each pixel as it is, so it gives the grey to the copies
     // instead (the same result, without writing into the source, whose pixels the snapshot
     // shares). rfBilinear blends neighbours: the source itself is painted.
-    const bool bilinear = filter != rfNone && img.Kind() == pk24RGB;
+    const bool bilinear = filter != rfNone && img.Kind() == TPixelKind::pk24RGB;
     const TPixelImage* transparent =
-        img.HasAlpha() && img.Kind() == pk24RGB ? img.Alpha() : nullptr;
+        img.HasAlpha() && img.Kind() == TPixelKind::pk24RGB ? img.Alpha() : nullptr;
     if (transparent && bilinear) {
         // Rows without a transparent pixel are left alone: the snapshot shares the pixels
         // until a row is really written.
@@ -264,7 +264,8 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
     if (img.HasAlpha()) {
         TPixelImage plane = [&] {
             if (!bilinear) {
-                TPixelImage p = TPixelImage::Uninitialized(next.Width(), next.Height(), pk8g);
+                TPixelImage p =
+                    TPixelImage::Uninitialized(next.Width(), next.Height(), TPixelKind::pk8g);
                 ResampleNone(*img.Alpha(), p, nullptr);
                 return p;
             }

@@ -5,8 +5,8 @@
 namespace imaging {
 
 TPixelImage WidenTo24Bit(const TPixelImage& image) {
-    TPixelImage wide(image.Width(), image.Height(), pk24RGB);
-    if (image.Kind() == pk1g) {
+    TPixelImage wide(image.Width(), image.Height(), TPixelKind::pk24RGB);
+    if (image.Kind() == TPixelKind::pk1g) {
         for (int32_t y = 0; y < image.Height(); ++y)
             for (int32_t x = 0; x < image.Width(); ++x)
                 if (image.Bit(x, y)) wide.Pixel(x, y) = {255, 255, 255};

@@ -17,16 +17,16 @@ namespace {
 void CopyRowPixels(const TPixelImage& src, int32_t sy, int32_t sx, TPixelImage& dst, int32_t ty,
                    int32_t tx, int32_t count) {
     if (count <= 0) return;
-    if (src.Kind() == pk24RGB && dst.Kind() == pk24RGB) {
+    if (src.Kind() == TPixelKind::pk24RGB && dst.Kind() == TPixelKind::pk24RGB) {
         std::memcpy(dst.Row(ty) + 3 * static_cast<size_t>(tx),
                     src.Row(sy) + 3 * static_cast<size_t>(sx), 3 * static_cast<size_t>(count));
-    } else if (src.Kind() == pk1g && dst.Kind() == pk24RGB) {
+    } else if (src.Kind() == TPixelKind::pk1g && dst.Kind() == TPixelKind::pk24RGB) {
         ColourTriple* out = reinterpret_cast<ColourTriple*>(dst.Row(ty)) + tx;
         for (int32_t i = 0; i < count; ++i) {
             uint8_t v = src.Bit(sx + i, sy) ? 255 : 0;
             out[i] = ColourTriple{v, v, v};
         }
-    } else if (src.Kind() == pk1g && dst.Kind() == pk1g) {
+    } else if (src.Kind() == TPixelKind::pk1g && dst.Kind() == TPixelKind::pk1g) {
         for (int32_t i = 0; i < count; ++i) dst.SetBit(tx + i, ty, src.Bit(sx + i, sy));
     }
 }
@@ -36,7 +36,7 @@ void CopyRowPixels(const TPixelImage& src, int32_t sy, int32_t sx, TPixelImage& 
 // --- TWorkspace ------------------------------------------------------------------------------
 
 TWorkspace::TWorkspace(int32_t width, int32_t height, TColor background)
-    : image_(width, height, pk24RGB), background_(background),
+    : image_(width, height, TPixelKind::pk24RGB), background_(background),
       ownProc_(std::make_unique<TWorkspaceProc>(this)) {
     image_.FillColour(background);
     seenWidth_ = width;
@@ -157,7 +157,7 @@ void TWorkspace::SelCopyToClip() {
     Refresh();
     if (!selectionActive_)
         UsedClipboard().SetDib(EncodePackedDib(image_));
-    else if (selIsRect_ && image_.Kind() == pk24RGB)
+    else if (selIsRect_ && image_.Kind() == TPixelKind::pk24RGB)
         // A rectangle goes straight from the image into the DIB.
         UsedClipboard().SetDib(EncodePackedDib(std::as_const(image_), selBox_.Left, selBox_.Top,
                                                selBox_.Width(), selBox_.Height()));
@@ -178,7 +178,7 @@ void TWorkspace::PointPasteFromClip(int32_t x, int32_t y) {
     const int64_t ty = std::max<int64_t>(y, 0);
     const int64_t copyW = std::min<int64_t>(view->Width - sx, image_.Width() - tx);
     const int64_t copyH = std::min<int64_t>(view->Height - sy, image_.Height() - ty);
-    if (view->Bits == 24 && image_.Kind() == pk24RGB) {
+    if (view->Bits == 24 && image_.Kind() == TPixelKind::pk24RGB) {
         // The DIB's rows are the engine's rows: straight from the clipboard into the image.
         for (int64_t row = 0; row < copyH && copyW > 0; ++row)
             std::memcpy(image_.Row(static_cast<int32_t>(ty + row)) + 3 * tx,
@@ -253,7 +253,8 @@ void TWorkspaceProc::CropSel() {
         const TPixelImage& src = ws.image_;
         // A rectangle of an image without alpha plane is fully opaque: no plane to make.
         if (!ws.selIsRect_ || src.HasAlpha()) {
-            TPixelImage plane = TPixelImage::Uninitialized(box.Width(), box.Height(), pk8g);
+            TPixelImage plane =
+                TPixelImage::Uninitialized(box.Width(), box.Height(), TPixelKind::pk8g);
             for (int32_t y = 0; y < box.Height(); ++y) {
                 uint8_t* out = plane.Row(y);
                 const int32_t sy = box.Top + y;
@@ -319,7 +320,7 @@ void TWorkspaceProc::Fill(ColourTriple colour) {
     const TColor value = ToColour(colour);
     if (!ws.selectionActive_) {
         img.FillColour(value);
-    } else if (img.Kind() == pk24RGB) {
+    } else if (img.Kind() == TPixelKind::pk24RGB) {
         const TSelRect box = ws.selBox_;
         for (int32_t y = box.Top; y <= box.Bottom; ++y) {
             ColourTriple* row = reinterpret_cast<ColourTriple*>(img.Row(y));
@@ -350,14 +351,14 @@ void TWorkspaceProc::SetTransparentColors(ColourTriple minColour, ColourTriple m
                p.Blue <= maxColour.Blue;
     };
 
-    if (!ws.selectionActive_ && img.Kind() == pk24RGB) {
+    if (!ws.selectionActive_ && img.Kind() == TPixelKind::pk24RGB) {
         // The whole image, as the converter calls it: the new plane is written in one pass
         // from the old one (255 everywhere when there was none), working out its mark on the
         // way. A plane that the snapshot shares is thus never copied only to change a few of
         // its values.
         const int32_t width = img.Width();
         const TPixelImage* old = img.HasAlpha() ? img.Alpha() : nullptr;
-        TPixelImage plane = TPixelImage::Uninitialized(width, img.Height(), pk8g);
+        TPixelImage plane = TPixelImage::Uninitialized(width, img.Height(), TPixelKind::pk8g);
         const bool oneColour = minColour == maxColour;
         const uint32_t key = runs::Key(minColour);
         uint8_t all = 255;
@@ -403,7 +404,7 @@ void TWorkspaceProc::SetTransparentColors(ColourTriple minColour, ColourTriple m
         whole ? TSelRect{0, 0, img.Width() - 1, img.Height() - 1} : ws.selBox_;
     for (int32_t y = box.Top; y <= box.Bottom; ++y) {
         uint8_t* a = img.Alpha()->Row(y);
-        if (img.Kind() == pk24RGB) {
+        if (img.Kind() == TPixelKind::pk24RGB) {
             const ColourTriple* row =
                 reinterpret_cast<const ColourTriple*>(std::as_const(img).Row(y));
             for (int32_t x = box.Left; x <= box.Right; ++x)

@@ -96,7 +96,7 @@ void TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
         std::vector<ColourTriple> palette(XyzPaletteEntries);
         for (size_t i = 0; i < XyzPaletteEntries; ++i)
             palette[i] = {body[3 * i + 2], body[3 * i + 1], body[3 * i]};
-        image.Allocate(width, height, pk24RGB);
+        image.Allocate(width, height, TPixelKind::pk24RGB);
         const uint8_t* indices = body.data() + XyzPaletteBytes;
         for (int32_t y = 0; y < height; ++y) {
             ColourTriple* row = &image.Pixel(0, y);

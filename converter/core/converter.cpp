@@ -214,7 +214,7 @@ void TConverter::LoadSource(const std::filesystem::path& path) {
     }
     // Two-level pictures become 24-bit, which every later operation is defined for.
     auto& image = IE.Image();
-    if (image.Kind() == imaging::pk1g) {
+    if (image.Kind() == imaging::TPixelKind::pk1g) {
         imaging::TPixelImage wide = imaging::WidenTo24Bit(image);
         if (image.HasAlpha()) {
             wide.CreateAlpha();

@@ -38,8 +38,8 @@ void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t 
     if (io.IoAborted) std::abort(); // a memory sink never runs short
 
     const TPixelImage& image = workspace.Image();
-    const bool exact = (io.Params.SampleCount == 3 && image.Kind() == pk24RGB) ||
-                       (io.Params.SampleBits == 1 && image.Kind() == pk1g);
+    const bool exact = (io.Params.SampleCount == 3 && image.Kind() == TPixelKind::pk24RGB) ||
+                       (io.Params.SampleBits == 1 && image.Kind() == TPixelKind::pk1g);
     TWorkspace again(1, 1);
     TWorkspaceIO reader(&again);
     reader.LoadBmpData(sink.Bytes());

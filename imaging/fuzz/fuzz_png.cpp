@@ -42,7 +42,7 @@ void Rewrite(imaging::TWorkspace& workspace, imaging::TWorkspaceIO& io, uint8_t 
     if (io.IoAborted) std::abort(); // a memory sink never runs short
 
     bool truecolour = io.Params.SampleCount != 1 && io.Params.SampleBits != 1;
-    if (!truecolour || workspace.Image().Kind() != pk24RGB) return;
+    if (!truecolour || workspace.Image().Kind() != TPixelKind::pk24RGB) return;
     TWorkspace again(1, 1);
     TWorkspaceIO reader(&again);
     reader.LoadPngData(sink.Bytes());

@@ -34,7 +34,7 @@ TEST(BmpRead, EightBitFileGivesPaletteColoursAndRecordsTheHeader) {
     TLoaded f(bmp.Bytes());
     ASSERT_FALSE(f.Io.IoAborted);
     const TPixelImage& img = f.Image();
-    ASSERT_EQ(img.Kind(), pk24RGB);
+    ASSERT_EQ(img.Kind(), TPixelKind::pk24RGB);
     ASSERT_EQ(img.Width(), 4);
     ASSERT_EQ(img.Height(), 3);
     EXPECT_FALSE(img.HasAlpha());
@@ -162,7 +162,7 @@ TEST(BmpRead, OneBitFileIsTwoLevelAndWhiteBlackPaletteInvertsIt) {
         TLoaded f(bmp.Bytes());
         ASSERT_FALSE(f.Io.IoAborted);
         const TPixelImage& img = f.Image();
-        ASSERT_EQ(img.Kind(), pk1g);
+        ASSERT_EQ(img.Kind(), TPixelKind::pk1g);
         EXPECT_EQ(f.Io.Params.SampleBits, 1);
         EXPECT_EQ(f.Io.Params.SampleCount, 1);
         const bool bottom[10] = {1, 0, 1, 0, 0, 1, 0, 1, 0, 1};

@@ -132,7 +132,7 @@ inline std::optional<TRgbaImage> LoadReferencePng(const std::filesystem::path& p
 // Colour of a decoded pixel: two-level pixels through `twoLevelColours` (bit 0, bit 1).
 inline ColourTriple DecodedColour(const TPixelImage& image, int32_t x, int32_t y,
                                   const ColourTriple (&twoLevelColours)[2]) {
-    if (image.Kind() == pk1g) return twoLevelColours[image.Bit(x, y) ? 1 : 0];
+    if (image.Kind() == TPixelKind::pk1g) return twoLevelColours[image.Bit(x, y) ? 1 : 0];
     return image.Pixel(x, y);
 }
 

@@ -77,7 +77,7 @@ TEST_P(BmpRoundTrip, EverySizeReadsBackUnchanged) {
         TWorkspace ws(w, h);
         TPixelImage& source = ws.Image();
         if (mode.Colours == 0) {
-            source.Allocate(w, h, pk1g);
+            source.Allocate(w, h, TPixelKind::pk1g);
             std::mt19937 random(seed++);
             for (int32_t y = 0; y < h; ++y)
                 for (int32_t x = 0; x < w; ++x)
@@ -108,7 +108,7 @@ TEST_P(BmpRoundTrip, EverySizeReadsBackUnchanged) {
         const TPixelImage& got = back.Image();
         if (mode.BitCount == 1 && mode.Colours == 2) {
             // Two colours at one bit: the bit says which, the palette keeps both.
-            ASSERT_EQ(got.Kind(), pk1g);
+            ASSERT_EQ(got.Kind(), TPixelKind::pk1g);
             ColourTriple first = source.Pixel(0, 0);
             ASSERT_EQ(reader.Params.ColorTable.at(0), first);
             for (int32_t y = 0; y < h; ++y)
@@ -116,7 +116,7 @@ TEST_P(BmpRoundTrip, EverySizeReadsBackUnchanged) {
                     ASSERT_EQ(got.Bit(x, y), source.Pixel(x, y) != first) << x << "," << y;
         } else if (mode.BitCount != 1 && mode.Colours == 0) {
             // A two-level picture widened to 24-bit black and white.
-            ASSERT_EQ(got.Kind(), pk24RGB);
+            ASSERT_EQ(got.Kind(), TPixelKind::pk24RGB);
             for (int32_t y = 0; y < h; ++y)
                 for (int32_t x = 0; x < w; ++x)
                     ASSERT_EQ(ToColour(got.Pixel(x, y)), source.GetColour(x, y));

@@ -156,7 +156,7 @@ TEST_P(PngSuite, DecodesToTheReferencePixels) {
     }
 
     const bool twoLevel = h.BitDepth == 1;
-    EXPECT_EQ(img.Kind(), twoLevel ? pk1g : pk24RGB);
+    EXPECT_EQ(img.Kind(), twoLevel ? TPixelKind::pk1g : TPixelKind::pk24RGB);
     const bool alphaApplies =
         h.ColourType == 4 || h.ColourType == 6 ||
         (h.HasTrns && h.ColourType == 3 && h.BitDepth >= 2) ||

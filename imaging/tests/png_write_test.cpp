@@ -87,7 +87,8 @@ struct TRgba {
 };
 
 TRgba Expected(const TMode& mode, const TPixelImage& img, int32_t x, int32_t y) {
-    ColourTriple c = img.Kind() == pk1g ? ToTriple(img.GetColour(x, y)) : img.Pixel(x, y);
+    ColourTriple c =
+        img.Kind() == TPixelKind::pk1g ? ToTriple(img.GetColour(x, y)) : img.Pixel(x, y);
     uint8_t a = img.AlphaAt(x, y);
     if (!mode.Alpha) return {c, 255};
     if (mode.SampleCount != 1) return {c, a};
@@ -123,7 +124,8 @@ TEST_P(PngRoundTrip, ReadsBackTheSamePicture) {
                              << width << " x " << height << (interlaced ? " interlaced" : ""));
                 TWorkspace ws;
                 ws.Image().Allocate(width, height,
-                                    mode.Picture == TPicture::TwoLevel ? pk1g : pk24RGB);
+                                    mode.Picture == TPicture::TwoLevel ? TPixelKind::pk1g
+                                                                       : TPixelKind::pk24RGB);
                 Paint(ws.Image(), mode.Picture);
                 if (mode.Alpha) PaintAlpha(ws.Image());
                 TWorkspaceIO io(&ws);
@@ -153,8 +155,9 @@ TEST_P(PngRoundTrip, ReadsBackTheSamePicture) {
                 for (int32_t y = 0; y < height; ++y)
                     for (int32_t x = 0; x < width; ++x) {
                         TRgba want = Expected(mode, ws.Image(), x, y);
-                        ColourTriple ours =
-                            got.Kind() == pk1g ? ToTriple(got.GetColour(x, y)) : got.Pixel(x, y);
+                        ColourTriple ours = got.Kind() == TPixelKind::pk1g
+                                                ? ToTriple(got.GetColour(x, y))
+                                                : got.Pixel(x, y);
                         const uint8_t* theirs = &bgra[(size_t{lw} * y + x) * 4];
                         bool same = ours == want.Colour && got.AlphaAt(x, y) == want.Alpha &&
                                     theirs[0] == want.Colour.Blue &&

@@ -240,7 +240,7 @@ TEST(QuantizerIndices, EveryPixelGetsWhatColorIndexGives) {
             }
             ASSERT_EQ(indices.Width(), width);
             ASSERT_EQ(indices.Height(), 9);
-            ASSERT_EQ(indices.Kind(), pk8g);
+            ASSERT_EQ(indices.Kind(), TPixelKind::pk8g);
             for (int32_t y = 0; y < image.Height(); ++y)
                 for (int32_t x = 0; x < width; ++x)
                     ASSERT_EQ(indices.Row(y)[x], q.ColorIndex(image.Pixel(x, y))) << x << "," << y;
@@ -449,7 +449,7 @@ TEST(Quantizer, RejectsBadArguments) {
     const TPixelImage image = MakeImage(2, 2, [](int32_t x, int32_t) { return Grey(uint8_t(x)); });
     EXPECT_THROW(TQuantizer(image, 0, nullptr), std::invalid_argument);
     EXPECT_THROW(TQuantizer(image, 257, nullptr), std::invalid_argument);
-    const TPixelImage twoLevel(8, 2, pk1g);
+    const TPixelImage twoLevel(8, 2, TPixelKind::pk1g);
     EXPECT_THROW(TQuantizer(twoLevel, 16, nullptr), std::invalid_argument);
     // An image without pixels is trivially grey.
     const TPixelImage empty;

@@ -175,7 +175,7 @@ TEST(Workspace, ClipboardHoldsPackedDibBytes) {
     EXPECT_TRUE(SamePixels(*back, img));
 
     // Two-level images travel as 1-bit DIBs with the black, white table.
-    TPixelImage bits(10, 3, pk1g);
+    TPixelImage bits(10, 3, TPixelKind::pk1g);
     bits.SetBit(9, 2, true);
     dib = EncodePackedDib(bits);
     EXPECT_EQ(dib[14], 1);

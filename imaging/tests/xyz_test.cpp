@@ -56,7 +56,7 @@ TEST(Xyz, LoadsLikeAnEightBitBmp) {
     io.LoadXyzData(Xyz(5, 3, Deflate(PaletteAndIndices(5, 3))), "pic.xyz");
     ASSERT_FALSE(io.IoAborted);
     const TPixelImage& img = ws.Image();
-    ASSERT_EQ(img.Kind(), pk24RGB);
+    ASSERT_EQ(img.Kind(), TPixelKind::pk24RGB);
     ASSERT_EQ(img.Width(), 5);
     ASSERT_EQ(img.Height(), 3);
     EXPECT_FALSE(img.HasAlpha());

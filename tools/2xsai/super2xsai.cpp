@@ -184,16 +184,16 @@ void Super2xSaI(const uint8_t* source, size_t sourceStride, int32_t width, int32
 
 imaging::TPixelImage Super2xSaI(const imaging::TPixelImage& source) {
     const int32_t width = source.Width(), height = source.Height();
-    if (source.Empty()) return imaging::TPixelImage(0, 0, imaging::pk24RGB);
+    if (source.Empty()) return imaging::TPixelImage(0, 0, imaging::TPixelKind::pk24RGB);
     if (!imaging::ImageSizeAllowed(2 * int64_t{width}, 2 * int64_t{height}))
         throw std::length_error("The doubled picture would be too large");
-    if (source.Kind() != imaging::pk24RGB && source.Kind() != imaging::pk1g)
+    if (source.Kind() != imaging::TPixelKind::pk24RGB && source.Kind() != imaging::TPixelKind::pk1g)
         throw std::invalid_argument("Only 24-bit and two-level pictures can be doubled");
 
     TPaddedSource src(width, height);
     for (int32_t y = 0; y < height; ++y) {
         TPacked* out = src.Row(y);
-        if (source.Kind() == imaging::pk24RGB) {
+        if (source.Kind() == imaging::TPixelKind::pk24RGB) {
             const uint8_t* in = source.Row(y);
             for (int32_t x = 0; x < width; ++x)
                 out[x] = Pack(in + 3 * x);
@@ -204,7 +204,7 @@ imaging::TPixelImage Super2xSaI(const imaging::TPixelImage& source) {
     }
     src.RepeatEdges();
 
-    imaging::TPixelImage result(2 * width, 2 * height, imaging::pk24RGB);
+    imaging::TPixelImage result(2 * width, 2 * height, imaging::TPixelKind::pk24RGB);
     DoublePadded(src, result.Bits(), result.RowStride());
     return result;
 }

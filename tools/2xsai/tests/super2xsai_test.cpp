@@ -36,7 +36,7 @@ TEST(Super2xSaI, DoublesEverySizeAndKeepsFlatColour) {
         TPixelImage doubled = Super2xSaI(source);
         EXPECT_EQ(doubled.Width(), 2 * size.Width);
         EXPECT_EQ(doubled.Height(), 2 * size.Height);
-        EXPECT_EQ(doubled.Kind(), imaging::pk24RGB);
+        EXPECT_EQ(doubled.Kind(), imaging::TPixelKind::pk24RGB);
         EXPECT_FALSE(doubled.HasAlpha());
         EXPECT_TRUE(AllPixels(doubled, colour));
         AlignRows(doubled);
@@ -59,7 +59,7 @@ TEST(Super2xSaI, AlignRowsMovesUpAndRepeatsTheLastRow) {
 TEST(Super2xSaI, TwoLevelPictureDoublesLikeItsBlackAndWhiteColours) {
     const ColourTriple black{0, 0, 0}, white{255, 255, 255};
     TPixelImage colour = RandomPicture(21, 13, {black, white}, 7);
-    TPixelImage twoLevel(21, 13, imaging::pk1g);
+    TPixelImage twoLevel(21, 13, imaging::TPixelKind::pk1g);
     for (int32_t y = 0; y < 13; ++y)
         for (int32_t x = 0; x < 21; ++x)
             twoLevel.SetBit(x, y, colour.Pixel(x, y) == white);
