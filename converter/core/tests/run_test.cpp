@@ -227,7 +227,8 @@ TEST(Run, ToolPassesUseAPrivateExchangeFolderRemovedAtTheEnd) {
         EXPECT_EQ(fs::status(exchange).permissions(), fs::perms::owner_all);
 #endif
     };
-    auto failure = run.Run(Settings(scratch, {"Backdrop", "CharSet", "ChipSet"}, TFilter::Super2xSaI));
+    auto failure =
+        run.Run(Settings(scratch, {"Backdrop", "CharSet", "ChipSet"}, TFilter::Super2xSaI));
     ASSERT_FALSE(failure) << failure->Message();
 
     // One folder for the whole run, under the temporary folder, owner only; gone at the end.
