@@ -45,13 +45,17 @@ timing=$work/time.txt
 run_dir=$work/run # the converter's start-up folder: its exchange files go here
 mkdir -p "$run_dir"
 
-# best_of CMD...: runs CMD $repeat times (its output discarded); sets wall and cpu to the
-# fastest wall and cpu times seen (each on its own), and peak_mb to the largest peak.
+# prepare: what every timed run starts from (a removed output folder); set per stage below.
+prepare() { :; }
+
+# best_of CMD...: runs CMD $repeat times (its output discarded), each after `prepare`; sets wall
+# and cpu to the fastest wall and cpu times seen (each on its own), and peak_mb to the largest
+# peak.
 best_of() {
     wall="" cpu="" peak_mb=0
     local i w u s m c mb
     for ((i = 0; i < repeat; i++)); do
-        if [ -n "${before_each:-}" ]; then eval "$before_each"; fi
+        prepare
         /usr/bin/time -f '%e %U %S %M' -o "$timing" "$@" >/dev/null 2>"$work/stderr.txt" || {
             echo "failed: $*" >&2
             cat "$work/stderr.txt" >&2
@@ -72,6 +76,8 @@ row_format='%9s | %6s %6s %4s | %6s %6s %4s | %6s %6s %4s | %6s %6s | %11s %12s\
 
 echo "load: $(uptime)"
 results=()
+# Times by number of jobs: p_* of the filter None runs, s_* of the Super2xSaI ones.
+declare -A p_wall p_cpu p_mb s_wall s_cpu s_fast s_fast_cpu
 for n in "${sizes[@]}"; do
     project=$work/project-$n
     rm -rf "$project"
@@ -80,11 +86,11 @@ for n in "${sizes[@]}"; do
     echo "== $pictures pictures"
 
     target=$work/output-$n
-    before_each="rm -rf '$target'"
+    prepare() { rm -rf -- "$target"; }
     for jobs in 1 2; do
-        best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-            --target '$target' --filter none --categories all --jobs $jobs"
-        eval "p${jobs}_wall=$wall p${jobs}_cpu=$cpu p${jobs}_mb=$peak_mb"
+        best_of env -C "$run_dir" "$build/bin/porteval-cli" --project "$project" \
+            --target "$target" --filter none --categories all --jobs $jobs
+        p_wall[$jobs]=$wall p_cpu[$jobs]=$cpu p_mb[$jobs]=$peak_mb
         echo "porteval-cli --jobs $jobs: $wall s (cpu $cpu s), $(rate "$pictures" "$wall") pictures/s, peak $peak_mb MB"
     done
     # mogrify writes its outputs into one folder: the copies are named after their category too.
@@ -96,12 +102,12 @@ for n in "${sizes[@]}"; do
         for f in "$dir"*; do cp "$f" "$flat/${category}_$(basename "$f")"; done
     done
     mout=$work/mogrify-out-$n
-    before_each="rm -rf '$mout' && mkdir -p '$mout'"
-    best_of bash -c "exec mogrify -path '$mout' -scale 200% -format png \
-        -define png:format=png8 '$flat'/*"
+    prepare() { rm -rf -- "$mout" && mkdir -p -- "$mout"; }
+    flat_files=("$flat"/*)
+    best_of mogrify -path "$mout" -scale 200% -format png -define png:format=png8 "${flat_files[@]}"
     m_wall=$wall m_cpu=$cpu m_mb=$peak_mb
     echo "mogrify:      $m_wall s (cpu $m_cpu s), $(rate "$pictures" "$m_wall") pictures/s, peak $m_mb MB"
-    before_each=""
+    prepare() { :; }
 
     f_wall="" f_cpu=""
     if [ $have_floor -eq 1 ]; then
@@ -120,10 +126,10 @@ for n in "${sizes[@]}"; do
     fi
     # shellcheck disable=SC2059
     results+=("$(printf "$row_format" "$pictures" \
-        "$p1_wall" "$p1_cpu" "$p1_mb" "$p2_wall" "$p2_cpu" "$p2_mb" \
+        "${p_wall[1]}" "${p_cpu[1]}" "${p_mb[1]}" "${p_wall[2]}" "${p_cpu[2]}" "${p_mb[2]}" \
         "$m_wall" "$m_cpu" "$m_mb" "${f_wall:--}" "${f_cpu:--}" \
-        "$([ -n "$f_cpu" ] && ratio "$p1_cpu" "$f_cpu" || echo -)" \
-        "$([ -n "$f_wall" ] && ratio "$p2_wall" "$f_wall" || echo -)")")
+        "$([ -n "$f_cpu" ] && ratio "${p_cpu[1]}" "$f_cpu" || echo -)" \
+        "$([ -n "$f_wall" ] && ratio "${p_wall[2]}" "$f_wall" || echo -)")")
 done
 
 # Super2xSaI: the chip sets of the first project, with and without the transparency correction.
@@ -132,20 +138,20 @@ chipsets=$(find "$project/ChipSet" -type f | wc -l)
 if [ "$chipsets" -gt 0 ]; then
     echo "== Super2xSaI on $chipsets chip sets"
     target=$work/output-super2xsai
-    before_each="rm -rf '$target'"
+    prepare() { rm -rf -- "$target"; }
     for jobs in 1 2; do
-        best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-            --target '$target' --filter super2xsai --categories ChipSet --jobs $jobs"
-        eval "s${jobs}_wall=$wall s${jobs}_cpu=$cpu"
-        best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-            --target '$target' --filter super2xsai --categories ChipSet \
-            --no-correct-transparency --jobs $jobs"
-        eval "s${jobs}_fast=$wall s${jobs}_fast_cpu=$cpu"
+        best_of env -C "$run_dir" "$build/bin/porteval-cli" --project "$project" \
+            --target "$target" --filter super2xsai --categories ChipSet --jobs $jobs
+        s_wall[$jobs]=$wall s_cpu[$jobs]=$cpu
+        best_of env -C "$run_dir" "$build/bin/porteval-cli" --project "$project" \
+            --target "$target" --filter super2xsai --categories ChipSet \
+            --no-correct-transparency --jobs $jobs
+        s_fast[$jobs]=$wall s_fast_cpu[$jobs]=$cpu
     done
-    best_of bash -c "cd '$run_dir' && exec '$build/bin/porteval-cli' --project '$project' \
-        --target '$target' --filter none --categories ChipSet --jobs 1"
+    best_of env -C "$run_dir" "$build/bin/porteval-cli" --project "$project" \
+        --target "$target" --filter none --categories ChipSet --jobs 1
     s_none=$wall s_none_cpu=$cpu
-    before_each=""
+    prepare() { :; }
 fi
 
 echo
@@ -160,8 +166,8 @@ if [ "$chipsets" -gt 0 ]; then
     echo
     echo "Chip sets: $chipsets; per chip set (Super2xSaI: 16 autotile passes + 1 tileset pass of the tool):"
     echo "  filter None, --jobs 1:                                    $(per "$s_none" "$s_none_cpu")"
-    echo "  filter Super2xSaI, --jobs 1:                              $(per "$s1_wall" "$s1_cpu")"
-    echo "  filter Super2xSaI, --jobs 2:                              $(per "$s2_wall" "$s2_cpu")"
-    echo "  filter Super2xSaI, no transparency correction, --jobs 1:  $(per "$s1_fast" "$s1_fast_cpu")"
-    echo "  filter Super2xSaI, no transparency correction, --jobs 2:  $(per "$s2_fast" "$s2_fast_cpu")"
+    echo "  filter Super2xSaI, --jobs 1:                              $(per "${s_wall[1]}" "${s_cpu[1]}")"
+    echo "  filter Super2xSaI, --jobs 2:                              $(per "${s_wall[2]}" "${s_cpu[2]}")"
+    echo "  filter Super2xSaI, no transparency correction, --jobs 1:  $(per "${s_fast[1]}" "${s_fast_cpu[1]}")"
+    echo "  filter Super2xSaI, no transparency correction, --jobs 2:  $(per "${s_fast[2]}" "${s_fast_cpu[2]}")"
 fi
