@@ -272,17 +272,17 @@ void DecodeRle(std::span<const uint8_t> src, bool fourBit, bool topDown, const T
 
 } // namespace
 
-void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
-                               const std::filesystem::path& sourcePath) {
+const TIoError& TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
+                                          const std::filesystem::path& sourcePath) {
     TPixelImage* target = BeginDecode();
-    if (!target) return;
+    if (!target) return Failure;
     TPixelImage& image = *target;
 
     TBmpHeader header;
     if (TIoError error = ReadBmpHeader(data, header); error.Kind != TIoFailure::None) {
         FailLoad(std::move(error));
         EndLoad(sourcePath, FormatBmp);
-        return;
+        return Failure;
     }
     const bool rle = header.Compression == BmpCompressRle4 || header.Compression == BmpCompressRle8;
     Params.BmpHeaderKind = header.Kind;
@@ -312,7 +312,7 @@ void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
     if (refusal.Kind != TIoFailure::None) {
         FailLoad(std::move(refusal));
         EndLoad(sourcePath, FormatBmp);
-        return;
+        return Failure;
     }
 
     image.Allocate(header.Width, header.Height,
@@ -342,6 +342,7 @@ void TWorkspaceIO::LoadBmpData(std::span<const uint8_t> data,
         }
     }
     EndLoad(sourcePath, FormatBmp);
+    return Failure;
 }
 
 } // namespace imaging

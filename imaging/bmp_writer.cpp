@@ -244,9 +244,10 @@ void EncodeBmpRleRow(const uint8_t* indices, int32_t count, bool fourBit,
 
 // --- the save ------------------------------------------------------------------------------
 
-void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
+const TIoError& TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
     IoAborted = false;
-    if (!workspace_) return;
+    Failure = {};
+    if (!workspace_) return Failure;
     const TPixelImage& image = workspace_->Image();
     TBmpEncoder encoder(Params, image);
     const TBmpPlan& plan = encoder.Plan();
@@ -268,7 +269,7 @@ void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
         out.Put(row);
     }
     out.Put(encoder.Trailer());
-    if (IoAborted) return;
+    if (IoAborted) return EndEncode();
 
     const uint64_t end = sink.Tell();
     const TBmpSizes sizes{static_cast<uint32_t>(end - start),
@@ -279,6 +280,7 @@ void TWorkspaceIO::SaveBmpTo(TByteSink& sink) {
     if (!sink.Seek(start)) IoAborted = true;
     out.Put(headers);
     if (!IoAborted && !sink.Seek(end)) IoAborted = true;
+    return EndEncode();
 }
 
 } // namespace imaging

@@ -331,14 +331,15 @@ void DecodePngGuarded(std::span<const uint8_t> data, TPixelImage& image, TFilePa
 
 } // namespace
 
-void TWorkspaceIO::LoadPngData(std::span<const uint8_t> data,
-                               const std::filesystem::path& sourcePath) {
+const TIoError& TWorkspaceIO::LoadPngData(std::span<const uint8_t> data,
+                                          const std::filesystem::path& sourcePath) {
     TPixelImage* target = BeginDecode();
-    if (!target) return;
+    if (!target) return Failure;
     Params.PngBackColor = ToTriple(workspace_->Background());
     TPixelImage& image = *target;
     DecodePng(data, image, Params, Limit, IoAborted, Failure);
     EndLoad(sourcePath, FormatPng);
+    return Failure;
 }
 
 } // namespace imaging

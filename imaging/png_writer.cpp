@@ -93,10 +93,12 @@ int32_t NearestIndex(const TQuantizer& quantizer, const ColourTriple* palette, C
 
 // --- libpng's output -----------------------------------------------------------------------
 
-// A PNG that libpng cannot build: the save fails with the one message the system has for it.
-[[noreturn]] void FailPngWrite(bool& aborted) {
+// A PNG that libpng cannot build: the save's result, thrown with the one message the system has
+// for it.
+[[noreturn]] void FailPngWrite(bool& aborted, TIoError& failure) {
     aborted = true;
-    throw TFileError("Error on creating PNG");
+    failure = {TIoFailure::EncoderFailed, {}};
+    throw TFileError(failure);
 }
 
 // libpng hands over a chunk in small pieces (its length, its data, its CRC; the PLTE entry by
@@ -328,16 +330,17 @@ const uint8_t* TPngEncoder::Row(int32_t y) {
 
 // --- TWorkspaceIO::SavePngTo ----------------------------------------------------------------
 
-void TWorkspaceIO::SavePngTo(TByteSink& sink) {
+const TIoError& TWorkspaceIO::SavePngTo(TByteSink& sink) {
+    Failure = {};
     if (!workspace_) {
         IoAborted = true;
-        return;
+        return Failure;
     }
     IoAborted = false;
     const TPixelImage& image = workspace_->Image();
     // PNG has no empty pictures (libpng would refuse the header anyway).
     if (image.Empty() || (image.Kind() != TPixelKind::pk24RGB && image.Kind() != TPixelKind::pk1g))
-        FailPngWrite(IoAborted);
+        FailPngWrite(IoAborted, Failure);
 
     TPngEncoder encoder(Params, image);
     const TPngPlan& plan = encoder.Plan();
@@ -366,9 +369,9 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
     target.Pending.reserve(SinkBlockBytes);
     TPngWriteStructs structs;
     structs.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failed, OnPngError, OnPngWarning);
-    if (!structs.Png) FailPngWrite(IoAborted);
+    if (!structs.Png) FailPngWrite(IoAborted, Failure);
     structs.Info = png_create_info_struct(structs.Png);
-    if (!structs.Info) FailPngWrite(IoAborted);
+    if (!structs.Info) FailPngWrite(IoAborted, Failure);
     png_structp png = structs.Png;
     png_infop info = structs.Info;
 
@@ -390,7 +393,7 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
         if (packed) png_set_packing(png);
         passes = png_set_interlace_handling(png);
     };
-    if (!PngGuarded(png, writeHeader)) FailPngWrite(IoAborted);
+    if (!PngGuarded(png, writeHeader)) FailPngWrite(IoAborted, Failure);
 
     // libpng skips the rows an interlace pass does not carry; they need no building and are
     // handed this instead.
@@ -402,14 +405,15 @@ void TWorkspaceIO::SavePngTo(TByteSink& sink) {
             png_bytep row = carried ? const_cast<png_bytep>(encoder.Row(static_cast<int32_t>(y)))
                                     : skipped.data();
             auto writeRow = [&] { png_write_row(png, row); };
-            if (!PngGuarded(png, writeRow)) FailPngWrite(IoAborted);
+            if (!PngGuarded(png, writeRow)) FailPngWrite(IoAborted, Failure);
         }
     }
     if (!IoAborted) {
         auto writeEnd = [&] { png_write_end(png, nullptr); };
-        if (!PngGuarded(png, writeEnd)) FailPngWrite(IoAborted);
+        if (!PngGuarded(png, writeEnd)) FailPngWrite(IoAborted, Failure);
         target.Flush();
     }
+    return EndEncode();
 }
 
 } // namespace imaging

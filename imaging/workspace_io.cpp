@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -124,6 +125,11 @@ uint32_t FormatOfSignature(std::span<const uint8_t> bytes) {
     return FormatNone;
 }
 
+// A file that cannot be opened, read or created: `message` names it and says why.
+[[noreturn]] void ThrowFileAccess(std::string message) {
+    throw TFileError({TIoFailure::FileAccess, std::move(message)});
+}
+
 } // namespace
 
 std::string TIoError::Text() const {
@@ -150,6 +156,10 @@ std::string TIoError::Text() const {
         return Detail.empty() ? "damaged data" : "damaged data (" + Detail + ")";
     case TIoFailure::WriteFailed:
         return Detail.empty() ? "the file could not be written" : Detail;
+    case TIoFailure::FileAccess:
+        return Detail;
+    case TIoFailure::EncoderFailed:
+        return "Error on creating PNG";
     }
     return {};
 }
@@ -180,7 +190,7 @@ bool TMemorySink::Seek(uint64_t position) {
 
 TFileSink::TFileSink(const std::filesystem::path& path) : file_(OpenFile(path, true)) {
     if (!file_)
-        throw TFileError("Cannot create file " + Quoted(path) + ": " + SystemReason(errno));
+        ThrowFileAccess("Cannot create file " + Quoted(path) + ": " + SystemReason(errno));
 }
 
 TFileSink::~TFileSink() { Close(); }
@@ -230,7 +240,7 @@ TAtomicFile::TAtomicFile(const std::filesystem::path& path) : path_(path) {
     std::error_code ec;
     // A folder of that name could never be replaced by a file: say so now, not at the rename.
     if (std::filesystem::is_directory(path, ec))
-        throw TFileError("Cannot create file " + Quoted(path) + ": " + SystemReason(EISDIR));
+        ThrowFileAccess("Cannot create file " + Quoted(path) + ": " + SystemReason(EISDIR));
     // Hidden (a leading dot) and ending in ".tmp": never listed as a picture, also when a
     // killed program leaves it behind.
     const std::u8string name = path.filename().u8string();
@@ -242,7 +252,7 @@ TAtomicFile::TAtomicFile(const std::filesystem::path& path) : path_(path) {
         if (!sink_.file_ && errno != EEXIST) break;
     }
     if (!sink_.file_)
-        throw TFileError("Cannot create file " + Quoted(path) + ": " + SystemReason(errno));
+        ThrowFileAccess("Cannot create file " + Quoted(path) + ": " + SystemReason(errno));
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -284,7 +294,7 @@ bool TAtomicFile::Commit() {
 
 std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, bool* tooLarge) {
     std::FILE* f = OpenFile(path, false);
-    if (!f) throw TFileError("Cannot open file " + Quoted(path) + ": " + SystemReason(errno));
+    if (!f) ThrowFileAccess("Cannot open file " + Quoted(path) + ": " + SystemReason(errno));
     struct Closer {
         std::FILE* f;
         ~Closer() { std::fclose(f); }
@@ -303,7 +313,7 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, bool* tooL
             *tooLarge = true;
             return {};
         }
-        throw TFileError("File " + Quoted(path) + " is too large to be a picture");
+        ThrowFileAccess("File " + Quoted(path) + " is too large to be a picture");
     };
     if (tooLarge) *tooLarge = false;
     if (size > MaxFileBytes) return refuse();
@@ -320,7 +330,7 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path, bool* tooL
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     if (std::ferror(f))
-        throw TFileError("Cannot read file " + Quoted(path) + ": " + SystemReason(errno));
+        ThrowFileAccess("Cannot read file " + Quoted(path) + ": " + SystemReason(errno));
     return bytes;
 }
 
@@ -365,9 +375,21 @@ void TWorkspaceIO::FailLoad(TIoError error) {
     Failure = std::move(error);
 }
 
+const TIoError& TWorkspaceIO::EndEncode() {
+    if (IoAborted && !Failure.Failed()) Failure = {TIoFailure::WriteFailed, {}};
+    return Failure;
+}
+
 std::vector<uint8_t> TWorkspaceIO::ReadForLoad(const std::filesystem::path& path) {
     bool tooLarge = false;
-    std::vector<uint8_t> bytes = ReadWholeFile(path, &tooLarge);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(path, &tooLarge);
+    } catch (const TFileError& e) {
+        // Recorded as the load's result too, then thrown on.
+        FailLoad(e.Error());
+        throw;
+    }
     if (tooLarge)
         FailLoad({TIoFailure::FileTooLarge, {}});
     else if (bytes.empty())
@@ -375,10 +397,10 @@ std::vector<uint8_t> TWorkspaceIO::ReadForLoad(const std::filesystem::path& path
     return bytes;
 }
 
-void TWorkspaceIO::LoadImageFile(const std::filesystem::path& path) {
+const TIoError& TWorkspaceIO::LoadImageFile(const std::filesystem::path& path) {
     if (path.empty()) {
         IoAborted = true;
-        return;
+        return Failure;
     }
     BeginLoad();
     std::vector<uint8_t> bytes = ReadForLoad(path);
@@ -389,7 +411,7 @@ void TWorkspaceIO::LoadImageFile(const std::filesystem::path& path) {
     if (bytes.empty()) {
         // Empty or too large: nothing to decode (Failure says which).
         if (format != FormatNone) EndLoad(path, format);
-        return;
+        return Failure;
     }
     switch (format) {
     case FormatBmp:
@@ -407,58 +429,71 @@ void TWorkspaceIO::LoadImageFile(const std::filesystem::path& path) {
         FailLoad({TIoFailure::UnknownFormat, {}});
         break;
     }
+    return Failure;
 }
 
-void TWorkspaceIO::LoadBmpFile(const std::filesystem::path& path) {
+const TIoError& TWorkspaceIO::LoadBmpFile(const std::filesystem::path& path) {
     BeginLoad();
     std::vector<uint8_t> bytes = ReadForLoad(path);
-    if (bytes.empty())
+    if (bytes.empty()) {
         EndLoad(path, FormatBmp);
-    else
-        LoadBmpData(bytes, path);
+        return Failure;
+    }
+    return LoadBmpData(bytes, path);
 }
 
-void TWorkspaceIO::LoadPngFile(const std::filesystem::path& path) {
+const TIoError& TWorkspaceIO::LoadPngFile(const std::filesystem::path& path) {
     BeginLoad();
     std::vector<uint8_t> bytes = ReadForLoad(path);
-    if (bytes.empty())
+    if (bytes.empty()) {
         EndLoad(path, FormatPng);
-    else
-        LoadPngData(bytes, path);
+        return Failure;
+    }
+    return LoadPngData(bytes, path);
 }
 
-void TWorkspaceIO::LoadXyzFile(const std::filesystem::path& path) {
+const TIoError& TWorkspaceIO::LoadXyzFile(const std::filesystem::path& path) {
     BeginLoad();
     std::vector<uint8_t> bytes = ReadForLoad(path);
-    if (bytes.empty())
+    if (bytes.empty()) {
         EndLoad(path, FormatXyz);
-    else
-        LoadXyzData(bytes, path);
+        return Failure;
+    }
+    return LoadXyzData(bytes, path);
 }
 
-void TWorkspaceIO::SaveBmpFile(const std::filesystem::path& path) {
+const TIoError& TWorkspaceIO::SaveFile(const std::filesystem::path& path,
+                                       const TIoError& (TWorkspaceIO::*encode)(TByteSink&)) {
     IoAborted = true;
     Failure = {};
-    TAtomicFile file(path);
-    IoAborted = false;
-    SaveBmpTo(file.Sink());
-    if (IoAborted || !file.Commit()) {
-        IoAborted = true;
-        Failure = {TIoFailure::WriteFailed, file.ErrorText()};
+    std::unique_ptr<TAtomicFile> file;
+    try {
+        file = std::make_unique<TAtomicFile>(path);
+    } catch (const TFileError& e) {
+        // Recorded as the save's result too, then thrown on.
+        Failure = e.Error();
+        throw;
     }
+    IoAborted = false;
+    (this->*encode)(file->Sink());
+    if (IoAborted || !file->Commit()) {
+        IoAborted = true;
+        Failure = {TIoFailure::WriteFailed, file->ErrorText()};
+    }
+    return Failure;
 }
 
-void TWorkspaceIO::SavePngFile(const std::filesystem::path& path) {
-    IoAborted = true;
-    Failure = {};
-    if (!workspace_) return;
-    TAtomicFile file(path);
-    IoAborted = false;
-    SavePngTo(file.Sink());
-    if (IoAborted || !file.Commit()) {
+const TIoError& TWorkspaceIO::SaveBmpFile(const std::filesystem::path& path) {
+    return SaveFile(path, &TWorkspaceIO::SaveBmpTo);
+}
+
+const TIoError& TWorkspaceIO::SavePngFile(const std::filesystem::path& path) {
+    if (!workspace_) {
         IoAborted = true;
-        Failure = {TIoFailure::WriteFailed, file.ErrorText()};
+        Failure = {};
+        return Failure;
     }
+    return SaveFile(path, &TWorkspaceIO::SavePngTo);
 }
 
 } // namespace imaging

@@ -2,12 +2,16 @@
 // TWorkspaceIO: reads BMP, PNG and XYZ files into a workspace's image and writes the image as
 // BMP or PNG, recording what it found in its parameter record TFileParams.
 //
-// Outcome of a load or save: the image, TFileParams, IoAborted (set when the most recent load or
-// save failed to decode or to write) and Failure (why). A file that cannot be opened or created
-// throws TFileError, whose message names the path and the system's reason; a PNG that libpng
-// cannot build throws TFileError("Error on creating PNG"). Decoders never read or write outside
-// their buffers and refuse sizes beyond the load's limit (size_limits.h) before allocating.
-// Saves to a file are atomic (TAtomicFile): the file is replaced whole or left as it was.
+// Outcome of a load or save: the image, TFileParams, and one result, TIoError (a reason and a
+// message), which every load and save returns and also keeps as Failure, with IoAborted set
+// when the most recent load or save failed. Most failures are only recorded so: a picture that
+// cannot be decoded, a write that fell short. Two are also thrown, as the TFileError that
+// carries the same result: a file that cannot be opened, read or created (the message names the
+// path and the system's reason) and a PNG that libpng cannot build ("Error on creating PNG").
+// Decoders never read or write outside their buffers and refuse sizes beyond the load's limit
+// (size_limits.h) before allocating, so that the allocation's own check (std::length_error) is
+// only a guard for callers that skip the limit. Saves to a file are atomic (TAtomicFile): the
+// file is replaced whole or left as it was.
 
 #include "imaging/colour.h"
 #include "imaging/pixel_image.h"
@@ -61,8 +65,8 @@ struct TFileParams {
     }
 };
 
-// Why the most recent load or save failed. The messages are built from the kind and, where it
-// says more, the detail (the decoder's or the operating system's own words).
+// Why a load or save failed. The messages are built from the kind and, where it says more, the
+// detail (the decoder's or the operating system's own words).
 enum class TIoFailure : uint8_t {
     None,
     EmptyFile,      // the file holds no byte
@@ -74,26 +78,37 @@ enum class TIoFailure : uint8_t {
     Unsupported,    // a variant of the format this reader does not decode
     Damaged,        // the data contradicts itself (bad CRC, bad compressed stream...)
     WriteFailed,    // a write, flush or replace of the output failed (detail: the system's reason)
+    FileAccess,     // the file cannot be opened, read or created (detail: the whole message)
+    EncoderFailed,  // libpng cannot build the PNG
 };
 
+// The result of a load or save of the codecs: Kind None when it succeeded.
 struct TIoError {
     TIoFailure Kind = TIoFailure::None;
-    // The particulars: the format name for WrongSignature, the sizes for TooLarge, the
-    // decoder's or system's message otherwise; may be empty.
+    // The particulars: the format name for WrongSignature, the sizes for TooLarge, the message
+    // naming the file for FileAccess, the decoder's or system's message otherwise; may be empty.
     std::string Detail;
 
+    bool Failed() const { return Kind != TIoFailure::None; }
     // A short text for messages: "not a PNG file", "truncated data", "16385 x 4 pixels exceeds
-    // the limit of ...", "No space left on device".
+    // the limit of ...", "No space left on device", "Cannot open file "x.png": ...",
+    // "Error on creating PNG".
     std::string Text() const;
 };
 
 // The TooLarge failure of a width x height picture against `limit`.
 TIoError TooLargeError(int64_t width, int64_t height, TSizeLimit limit);
 
-// A file that cannot be opened or created, or a PNG that libpng cannot build.
+// The failures of the codecs that are thrown: a file that cannot be opened, read or created
+// (FileAccess), a PNG that libpng cannot build (EncoderFailed). what() is the result's Text().
 class TFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TFileError(TIoError error)
+        : std::runtime_error(error.Text()), error_(std::move(error)) {}
+    const TIoError& Error() const { return error_; }
+
+private:
+    TIoError error_;
 };
 
 // Where the writers put their bytes. Write returns false on a short write.
@@ -194,8 +209,9 @@ public:
     void AttachTo(TWorkspace* workspace);
 
     TFileParams Params;
+    // Set when the most recent load or save failed (also without a workspace to load into).
     bool IoAborted = false;
-    // Why the most recent load or save failed (Kind None when it did not).
+    // The result of the most recent load or save (Kind None when it succeeded), as returned.
     TIoError Failure;
     // The largest picture a load accepts; a larger one fails with TIoFailure::TooLarge before
     // anything is allocated. The converter's sources: ConvertibleSize; the tool's results,
@@ -206,22 +222,26 @@ public:
     // only when the signature is none of these, by the extension, without regard to case: .bmp
     // .dib .rle -> BMP, .png -> PNG, .xyz -> XYZ. Neither: SourcePath cleared, FormatCode 0,
     // IoAborted set. An empty path sets IoAborted only.
-    void LoadImageFile(const std::filesystem::path& path);
-    void LoadBmpFile(const std::filesystem::path& path);
-    void LoadPngFile(const std::filesystem::path& path);
-    void LoadXyzFile(const std::filesystem::path& path);
+    const TIoError& LoadImageFile(const std::filesystem::path& path);
+    const TIoError& LoadBmpFile(const std::filesystem::path& path);
+    const TIoError& LoadPngFile(const std::filesystem::path& path);
+    const TIoError& LoadXyzFile(const std::filesystem::path& path);
 
     // The same decoders over bytes already in memory (what the file loaders call once the file
     // is read; the fuzz targets use them directly). `sourcePath` is recorded as SourcePath.
-    void LoadBmpData(std::span<const uint8_t> data, const std::filesystem::path& sourcePath = {});
-    void LoadPngData(std::span<const uint8_t> data, const std::filesystem::path& sourcePath = {});
-    void LoadXyzData(std::span<const uint8_t> data, const std::filesystem::path& sourcePath = {});
+    const TIoError& LoadBmpData(std::span<const uint8_t> data,
+                                const std::filesystem::path& sourcePath = {});
+    const TIoError& LoadPngData(std::span<const uint8_t> data,
+                                const std::filesystem::path& sourcePath = {});
+    const TIoError& LoadXyzData(std::span<const uint8_t> data,
+                                const std::filesystem::path& sourcePath = {});
 
-    void SaveBmpFile(const std::filesystem::path& path);
-    void SavePngFile(const std::filesystem::path& path);
-    // The encoders into any sink (a save is: create the file, then encode into it).
-    void SaveBmpTo(TByteSink& sink);
-    void SavePngTo(TByteSink& sink);
+    const TIoError& SaveBmpFile(const std::filesystem::path& path);
+    const TIoError& SavePngFile(const std::filesystem::path& path);
+    // The encoders into any sink (a save is: create the file, then encode into it). A short
+    // write fails with WriteFailed.
+    const TIoError& SaveBmpTo(TByteSink& sink);
+    const TIoError& SavePngTo(TByteSink& sink);
 
 private:
     // Common steps 1-2 of every load: IoAborted set, Failure cleared, per-file data reset.
@@ -231,6 +251,13 @@ private:
     std::vector<uint8_t> ReadForLoad(const std::filesystem::path& path);
     // Records a failed decode: IoAborted and Failure.
     void FailLoad(TIoError error);
+    // The end of an encoder's save into a sink: a short write (IoAborted) recorded as
+    // WriteFailed unless a reason is already there; the result returned.
+    const TIoError& EndEncode();
+    // A save into the file `path` through `encode`, atomically; a file that cannot be created
+    // is recorded and thrown on, a failed write recorded with the system's reason.
+    const TIoError& SaveFile(const std::filesystem::path& path,
+                             const TIoError& (TWorkspaceIO::*encode)(TByteSink&));
     // Common steps 1-6 once the bytes are in memory: the image to decode into, its alpha plane
     // removed and IoAborted cleared; null (IoAborted left set) without a workspace.
     TPixelImage* BeginDecode();

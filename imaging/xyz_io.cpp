@@ -66,10 +66,10 @@ TIoError InflateExactly(std::span<const uint8_t> input, size_t expected,
 
 } // namespace
 
-void TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
-                               const std::filesystem::path& sourcePath) {
+const TIoError& TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
+                                          const std::filesystem::path& sourcePath) {
     TPixelImage* target = BeginDecode();
-    if (!target) return;
+    if (!target) return Failure;
     TPixelImage& image = *target;
 
     auto decode = [&]() -> TIoError {
@@ -117,8 +117,9 @@ void TWorkspaceIO::LoadXyzData(std::span<const uint8_t> data,
         Params.ColorTableCount = static_cast<int32_t>(XyzPaletteEntries);
         return {};
     };
-    if (TIoError error = decode(); error.Kind != TIoFailure::None) FailLoad(std::move(error));
+    if (TIoError error = decode(); error.Failed()) FailLoad(std::move(error));
     EndLoad(sourcePath, FormatXyz);
+    return Failure;
 }
 
 } // namespace imaging

@@ -95,8 +95,11 @@ TConversionJobs::TOutcome TConversionJobs::Convert(const std::vector<TJobFile>& 
             TEvent done{index, true, 0, false, nullptr};
             try {
                 work(job.Form, files[index]);
-            } catch (const TRunInterrupted&) {
-                done.Interrupted = true;
+            } catch (const TConversionError& e) {
+                if (e.Kind() == TFailureKind::Interrupted)
+                    done.Interrupted = true;
+                else
+                    done.Failure = std::current_exception();
             } catch (...) {
                 done.Failure = std::current_exception();
             }

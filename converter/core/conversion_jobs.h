@@ -63,7 +63,7 @@ public:
         // The first failed file in list order, and what it threw.
         std::optional<size_t> FailedFile;
         std::exception_ptr Failure;
-        // A file was ended by the stop request (TRunInterrupted) and none failed.
+        // A file was ended by the stop request (TFailureKind::Interrupted) and none failed.
         bool Interrupted = false;
     };
 

@@ -25,6 +25,25 @@ void KeepFreedMemory() {
 #endif
 }
 
+// What the exception being handled says about the run: the failure to report, or nothing when
+// the run was stopped (kind Interrupted).
+std::optional<TConversionFailure> FailureOfCurrentException(const std::filesystem::path& file) {
+    TConversionFailure failure;
+    failure.File = file;
+    try {
+        throw;
+    } catch (const TConversionError& e) {
+        if (e.Kind() == TFailureKind::Interrupted) return std::nullopt;
+        failure.Reason = e.what();
+        failure.ExistingOutputs = e.ExistingOutputs();
+    } catch (const std::exception& e) {
+        failure.Reason = e.what();
+    } catch (...) {
+        failure.Reason = "Unknown error";
+    }
+    return failure;
+}
+
 } // namespace
 
 TConversionWorker::TConversionWorker(TConverter& form, TStepDispatcher& dispatcher,
@@ -74,26 +93,10 @@ void TConversionWorker::Execute() {
             }
         }
         dispatcher_.Dispatch([this] { FinishRun(); });
-    } catch (const TRunInterrupted&) {
-        // Stopped inside a file: the run ends as stopped, nothing to report.
-        try {
-            dispatcher_.Dispatch([this] { AbortRun(); });
-        } catch (...) {
-        }
     } catch (...) {
-        TConversionFailure failure;
-        failure.File = currentFile_;
-        try {
-            throw;
-        } catch (const TExistingOutputsError& e) {
-            failure.Reason = e.what();
-            failure.ExistingOutputs = e.Files;
-        } catch (const std::exception& e) {
-            failure.Reason = e.what();
-        } catch (...) {
-            failure.Reason = "Unknown error";
-        }
-        failure_ = std::move(failure);
+        // A failure is kept for the report; a stop inside a file ends the run as stopped, with
+        // nothing to report.
+        failure_ = FailureOfCurrentException(currentFile_);
         try {
             dispatcher_.Dispatch([this] { AbortRun(); });
         } catch (...) {

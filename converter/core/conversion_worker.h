@@ -14,8 +14,8 @@
 // it. A run whose settings are refused (RefusalReason), whose sources would give the same
 // output twice, or whose outputs exist already in an RPG Maker XP project that may not be
 // written over (TOutputPlan), fails in PrepareRun that way, before anything is written. A step
-// ended by the stop request (TRunInterrupted: the tool was ended) ends the run as stopped, without
-// failure.
+// ended by the stop request (a TConversionError of kind Interrupted: the tool was ended) ends
+// the run as stopped, without failure.
 //
 // With the filter Super2xSaI the run owns a private exchange folder for the tool
 // (TExchangeFolder), made in PrepareRun and removed when the run ends, however it ends.

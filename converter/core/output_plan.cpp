@@ -256,9 +256,9 @@ void TOutputPlan::CheckExistingOutputs(const TRunSettings& settings) const {
     const std::string count = existing.size() == 1 ? "1 file of this conversion already exists"
                                                    : std::to_string(existing.size()) +
                                                          " files of this conversion already exist";
-    throw TExistingOutputsError(count + " in the RPG Maker XP project " + Quoted(target_) +
-                                    " and would be replaced: " + names + ". Nothing was converted.",
-                                std::move(existing));
+    throw TConversionError(count + " in the RPG Maker XP project " + Quoted(target_) +
+                               " and would be replaced: " + names + ". Nothing was converted.",
+                           TFailureKind::ExistingOutputs, std::move(existing));
 }
 
 } // namespace conversion

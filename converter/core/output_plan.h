@@ -62,16 +62,6 @@ std::optional<std::string> XpProjectRefusal(const std::filesystem::path& folder)
 // cut into: cells of 144 x 256 over the doubled sheet, partial cells at its edges included.
 int32_t CharacterCount(int32_t width, int32_t height);
 
-// A run refused because outputs exist already in the RPG Maker XP project and replacing them
-// was not allowed. The message names them (the first ones, when there are many).
-class TExistingOutputsError : public std::runtime_error {
-public:
-    TExistingOutputsError(const std::string& message, std::vector<std::filesystem::path> files)
-        : std::runtime_error(message), Files(std::move(files)) {}
-    // Every existing output, in the order the run would write them.
-    std::vector<std::filesystem::path> Files;
-};
-
 class TOutputPlan {
 public:
     // Category folders under an empty target.
@@ -107,8 +97,9 @@ public:
     // cannot be read lists none (the run reports it when it gets there).
     std::vector<std::filesystem::path> ExistingOutputs(const TRunSettings& settings) const;
 
-    // Throws TExistingOutputsError when the outputs go into an RPG Maker XP project, replacing
-    // them is not allowed, and some exist already.
+    // Throws TConversionError of kind ExistingOutputs (its message names the first ones, when
+    // there are many) when the outputs go into an RPG Maker XP project, replacing them is not
+    // allowed, and some exist already.
     void CheckExistingOutputs(const TRunSettings& settings) const;
 
 private:

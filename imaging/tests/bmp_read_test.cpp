@@ -474,6 +474,9 @@ TEST(BmpRead, LoadImageFileChoosesTheReaderByExtension) {
     TWorkspaceIO io(&ws);
     EXPECT_THROW(io.LoadBmpFile(dir / "missing.bmp"), TFileError);
     EXPECT_TRUE(io.IoAborted);
+    // The load's result says the same as the exception.
+    EXPECT_EQ(io.Failure.Kind, TIoFailure::FileAccess);
+    EXPECT_EQ(io.Failure.Text().rfind("Cannot open file ", 0), 0u) << io.Failure.Text();
     std::filesystem::remove_all(dir);
 }
 

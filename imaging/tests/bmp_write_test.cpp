@@ -280,7 +280,7 @@ TEST(BmpWrite, ShortWriteSetsIoAbortedAndLeavesTheHeaderProvisional) {
     TWorkspaceIO io(&ws);
     io.Params.SampleCount = 3;
     TMemorySink sink(1000);
-    io.SaveBmpTo(sink);
+    EXPECT_EQ(io.SaveBmpTo(sink).Kind, TIoFailure::WriteFailed);
     EXPECT_TRUE(io.IoAborted);
     const std::vector<uint8_t>& f = sink.Bytes();
     ASSERT_GE(f.size(), 54u);

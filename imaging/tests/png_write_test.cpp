@@ -431,15 +431,19 @@ TEST(PngWrite, Failures) {
         ADD_FAILURE() << "no exception";
     } catch (const TFileError& e) {
         EXPECT_STREQ(e.what(), "Error on creating PNG");
+        // The exception carries the save's result, which the writer keeps too.
+        EXPECT_EQ(e.Error().Kind, TIoFailure::EncoderFailed);
     }
     EXPECT_TRUE(io.IoAborted);
+    EXPECT_EQ(io.Failure.Kind, TIoFailure::EncoderFailed);
 
-    // A short write: IoAborted, no exception, and the file lacks its end.
+    // A short write: IoAborted, no exception, a write failure as the result, and the file
+    // lacks its end.
     TWorkspace ws(64, 64);
     Paint(ws.Image(), TPicture::Many);
     TWorkspaceIO writer(&ws);
     TMemorySink full(200);
-    writer.SavePngTo(full);
+    EXPECT_EQ(writer.SavePngTo(full).Kind, TIoFailure::WriteFailed);
     EXPECT_TRUE(writer.IoAborted);
     EXPECT_EQ(full.Bytes().size(), 200u);
 
@@ -458,12 +462,14 @@ TEST(PngWrite, Failures) {
         ADD_FAILURE() << "no exception";
     } catch (const TFileError& e) {
         EXPECT_NE(std::string(e.what()).find(impossible.string()), std::string::npos);
+        EXPECT_EQ(e.Error().Kind, TIoFailure::FileAccess);
+        EXPECT_EQ(writer.Failure.Text(), e.what());
     }
     EXPECT_TRUE(writer.IoAborted);
 
     // And a real file, read back through the file loader.
     fs::path real = fs::temp_directory_path() / "png_write_test_real.png";
-    writer.SavePngFile(real);
+    EXPECT_FALSE(writer.SavePngFile(real).Failed());
     EXPECT_FALSE(writer.IoAborted);
     TWorkspace back;
     TWorkspaceIO reader(&back);
