@@ -432,34 +432,28 @@ const TIoError& TWorkspaceIO::LoadImageFile(const std::filesystem::path& path) {
     return Failure;
 }
 
-const TIoError& TWorkspaceIO::LoadBmpFile(const std::filesystem::path& path) {
+const TIoError& TWorkspaceIO::LoadFile(const std::filesystem::path& path, uint32_t formatCode,
+                                       TDecoder decode) {
     BeginLoad();
     std::vector<uint8_t> bytes = ReadForLoad(path);
     if (bytes.empty()) {
-        EndLoad(path, FormatBmp);
+        // Empty or too large: nothing to decode (Failure says which).
+        EndLoad(path, formatCode);
         return Failure;
     }
-    return LoadBmpData(bytes, path);
+    return (this->*decode)(bytes, path);
+}
+
+const TIoError& TWorkspaceIO::LoadBmpFile(const std::filesystem::path& path) {
+    return LoadFile(path, FormatBmp, &TWorkspaceIO::LoadBmpData);
 }
 
 const TIoError& TWorkspaceIO::LoadPngFile(const std::filesystem::path& path) {
-    BeginLoad();
-    std::vector<uint8_t> bytes = ReadForLoad(path);
-    if (bytes.empty()) {
-        EndLoad(path, FormatPng);
-        return Failure;
-    }
-    return LoadPngData(bytes, path);
+    return LoadFile(path, FormatPng, &TWorkspaceIO::LoadPngData);
 }
 
 const TIoError& TWorkspaceIO::LoadXyzFile(const std::filesystem::path& path) {
-    BeginLoad();
-    std::vector<uint8_t> bytes = ReadForLoad(path);
-    if (bytes.empty()) {
-        EndLoad(path, FormatXyz);
-        return Failure;
-    }
-    return LoadXyzData(bytes, path);
+    return LoadFile(path, FormatXyz, &TWorkspaceIO::LoadXyzData);
 }
 
 const TIoError& TWorkspaceIO::SaveFile(const std::filesystem::path& path,

@@ -251,6 +251,11 @@ private:
     std::vector<uint8_t> ReadForLoad(const std::filesystem::path& path);
     // Records a failed decode: IoAborted and Failure.
     void FailLoad(TIoError error);
+    // A load of the file `path` in the format `formatCode` through `decode`.
+    using TDecoder = const TIoError& (TWorkspaceIO::*)(std::span<const uint8_t>,
+                                                       const std::filesystem::path&);
+    const TIoError& LoadFile(const std::filesystem::path& path, uint32_t formatCode,
+                             TDecoder decode);
     // The end of an encoder's save into a sink: a short write (IoAborted) recorded as
     // WriteFailed unless a reason is already there; the result returned.
     const TIoError& EndEncode();
