@@ -14,9 +14,9 @@
 // All of it runs on one thread (the window's thread in the window); the worker reaches it only
 // through its dispatcher (conversion_worker.h). What the user sees goes through the view.
 // Failures are exceptions: imaging::TFileError for a file that cannot be opened or created,
-// TConversionError for a picture that cannot be decoded, is too large to double, or a file that
-// cannot be written (each with the decoder's or the system's reason), TToolError for the
-// outside tool (including a result of the wrong size).
+// TConversionError (errors.h) for a picture that cannot be decoded, is too large to double, or a
+// file that cannot be written (each with the decoder's or the system's reason), and of the kind
+// Tool (TToolError) for the outside tool (including a result of the wrong size).
 
 #include "converter/core/categories.h"
 #include "converter/core/conversion_view.h"
