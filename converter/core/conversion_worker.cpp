@@ -113,22 +113,24 @@ void TConversionWorker::PrepareRun() {
     currentFile_.clear();
     if (auto reason = RefusalReason(settings_)) throw TConversionError(*reason);
     form_.BeginRun(settings_);
+    // From here on the converter holds the run's settings.
+    const TRunSettings& settings = form_.Settings();
     // Nothing is written before both checks have passed.
-    form_.Output().CheckCollisions(settings_);
-    form_.Output().CheckExistingOutputs(settings_);
+    form_.Output().CheckCollisions(settings);
+    form_.Output().CheckExistingOutputs(settings);
     form_.Conv().StopRequest = &stopRequest_;
-    if (settings_.Filter == TFilter::Super2xSaI) {
+    if (settings.Filter == TFilter::Super2xSaI) {
         exchange_ = std::make_unique<TExchangeFolder>();
         form_.UseExchangeFolder(exchange_.get());
     }
 
     FolderCount = 0;
     for (int32_t i = 0; i < CategoryCount; ++i)
-        if (settings_.Ticked[i]) Folders[FolderCount++] = std::string(Categories[i].Name);
+        if (settings.Ticked[i]) Folders[FolderCount++] = std::string(Categories[i].Name);
 
     int64_t total = 0;
     for (int32_t i = 0; i < FolderCount; ++i) {
-        if (auto folder = FindSubfolder(settings_.ProjectFolder, Folders[i])) {
+        if (auto folder = FindSubfolder(settings.ProjectFolder, Folders[i])) {
             liste_.SetFolder(*folder);
             total += static_cast<int64_t>(liste_.Count());
         }
@@ -143,7 +145,7 @@ void TConversionWorker::OpenNextFolder() {
         return;
     }
     currentFile_.clear();
-    if (auto folder = FindSubfolder(settings_.ProjectFolder, Folders[FolderIndex])) {
+    if (auto folder = FindSubfolder(form_.Settings().ProjectFolder, Folders[FolderIndex])) {
         liste_.SetFolder(*folder);
         form_.StartFolderProgress(liste_.Count());
         FolderPresent = true;

@@ -113,6 +113,8 @@ private:
     TStepDispatcher& dispatcher_;
     // `Rep` and `Liste`: the open folder and its picture files.
     TFileList liste_;
+    // The window's choices as given, until PrepareRun hands them to the converter, which holds
+    // them for the run.
     TRunSettings settings_;
     // The source file of the step in progress, for the failure report.
     std::filesystem::path currentFile_;
