@@ -2,6 +2,7 @@
 // (TWorkspaceIO::SavePngTo).
 #include "imaging/png_writer.h"
 
+#include "imaging/pixel_doubling.h"
 #include "imaging/pixel_runs.h"
 #include "imaging/png_guard.h"
 #include "imaging/quantizer.h"
@@ -182,16 +183,20 @@ int RowFilterOf(TPngRowFilter filter) {
 
 // --- TPngEncoder ---------------------------------------------------------------------------
 
-TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& image)
-    : image_(image), source_(&image) {
+TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& picture, bool doubled)
+    : image_(&picture), doubled_(doubled), source_(&picture) {
     const int32_t sampleBits = params.SampleBits;
-    const bool hasAlpha = image.HasAlpha() && !image.FullyOpaque();
+    const bool hasAlpha = picture.HasAlpha() && !picture.FullyOpaque();
     if (params.SampleCount == 1 && sampleBits == 1)
         plan_.Mode = TPngMode::Grey1;
     else if (params.SampleCount == 1)
         plan_.Mode = hasAlpha ? TPngMode::PaletteAlpha : TPngMode::Palette;
     else
         plan_.Mode = hasAlpha ? TPngMode::Rgba : TPngMode::Rgb;
+    // The two-level rule and reduction, and the widening of a two-level picture, go pixel by
+    // pixel: they are not worth a path of their own at half size.
+    if (doubled_ && (plan_.Mode == TPngMode::Grey1 || picture.Kind() != pk24RGB)) MakeDoubled();
+    const TPixelImage& image = *image_;
 
     // The picture the rows come from.
     std::unique_ptr<TTwoLevelRule> twoLevels;
@@ -220,7 +225,7 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& image)
     case TPngMode::PaletteAlpha: {
         // Entry 0 is the transparent background; the reduced colours follow from entry 1.
         const int32_t n = std::min(1 << paletteBits, 255);
-        quantizer_ = std::make_unique<TQuantizer>(*source_, n, reduced_.data(), &indices_);
+        Reduce(n);
         plan_.Palette.push_back(back);
         plan_.Palette.insert(plan_.Palette.end(), reduced_.begin(), reduced_.begin() + n);
         const int32_t index = quantizer_->ColorIndex(back);
@@ -230,7 +235,7 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& image)
     case TPngMode::Palette: {
         plan_.BitDepth = paletteBits <= 2 ? 2 : paletteBits <= 4 ? 4 : 8;
         const int32_t n = 1 << plan_.BitDepth;
-        quantizer_ = std::make_unique<TQuantizer>(*source_, n, reduced_.data(), &indices_);
+        Reduce(n);
         if (quantizer_->IsGrey()) {
             plan_.Mode = TPngMode::Grey;
             background.Grey = static_cast<uint16_t>(quantizer_->ColorIndex(back));
@@ -253,11 +258,31 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& image)
         cacheKeys_.assign(size_t{1} << CacheBits, 0);
         cacheValues_.assign(size_t{1} << CacheBits, 0);
     }
-    rowBuffer_.resize(plan_.Mode == TPngMode::Rgba ? size_t(image.Width()) * 4
-                                                   : size_t(image.Width()));
+    // Bytes per pixel of a row as the plan gives it (libpng packs small indices itself).
+    const size_t pixelBytes = plan_.Mode == TPngMode::Rgba  ? 4
+                              : plan_.Mode == TPngMode::Rgb ? 3
+                                                            : 1;
+    const size_t width = static_cast<size_t>(image_->Width());
+    // Colour rows without alpha come straight from the picture.
+    rowBuffer_.resize(plan_.Mode == TPngMode::Rgb ? 0 : width * pixelBytes);
+    if (doubled_) wideRow_.resize(2 * width * pixelBytes);
 }
 
 TPngEncoder::~TPngEncoder() = default;
+
+void TPngEncoder::Reduce(int32_t n) {
+    quantizer_ = std::make_unique<TQuantizer>(*source_, n, reduced_.data(), &indices_, doubled_);
+    if (quantizer_->Method() != TQuantizer::TMethod::Unreduced) return;
+    MakeDoubled();
+    quantizer_ = std::make_unique<TQuantizer>(*source_, n, reduced_.data(), &indices_);
+}
+
+void TPngEncoder::MakeDoubled() {
+    doubledImage_ = DoubledByRepetition(*image_);
+    image_ = &doubledImage_;
+    source_ = &doubledImage_;
+    doubled_ = false;
+}
 
 uint8_t TPngEncoder::IndexOf(ColourTriple c) {
     const uint32_t key =
@@ -272,14 +297,41 @@ uint8_t TPngEncoder::IndexOf(ColourTriple c) {
 
 bool TPngEncoder::SameAsBuilt(int32_t y) const {
     if (builtRow_ < 0) return false;
-    const size_t width = static_cast<size_t>(image_.Width());
+    const size_t width = static_cast<size_t>(image_->Width());
     if (std::memcmp(source_->Row(y), source_->Row(builtRow_), width * 3) != 0) return false;
     return plan_.Mode != TPngMode::PaletteAlpha ||
-           std::memcmp(image_.Alpha()->Row(y), image_.Alpha()->Row(builtRow_), width) == 0;
+           std::memcmp(image_->Alpha()->Row(y), image_->Alpha()->Row(builtRow_), width) == 0;
 }
 
 const uint8_t* TPngEncoder::Row(int32_t y) {
-    const int32_t width = image_.Width();
+    if (!doubled_) return SourceRow(y);
+    // Rows 2k and 2k + 1 of the file are row k of the picture, every pixel twice.
+    if (wideBuilt_ != y / 2) {
+        wideBuilt_ = y / 2;
+        const uint8_t* row = SourceRow(y / 2);
+        const size_t width = static_cast<size_t>(image_->Width());
+        uint8_t* out = wideRow_.data();
+        switch (plan_.Mode) {
+        case TPngMode::Rgb:
+            runs::DoublePixels(row, width, out);
+            break;
+        case TPngMode::Rgba:
+            for (size_t x = 0; x < width; ++x) {
+                std::memcpy(out + 8 * x, row + 4 * x, 4);
+                std::memcpy(out + 8 * x + 4, row + 4 * x, 4);
+            }
+            break;
+        default:
+            runs::DoubleBytes(row, width, out);
+            break;
+        }
+    }
+    return wideRow_.data();
+}
+
+const uint8_t* TPngEncoder::SourceRow(int32_t y) {
+    const TPixelImage& image = *image_;
+    const int32_t width = image.Width();
     uint8_t* out = rowBuffer_.data();
     switch (plan_.Mode) {
     case TPngMode::Rgb:
@@ -287,7 +339,7 @@ const uint8_t* TPngEncoder::Row(int32_t y) {
         return source_->Row(y);
     case TPngMode::Rgba: {
         const uint8_t* colour = source_->Row(y);
-        const uint8_t* alpha = image_.Alpha()->Row(y);
+        const uint8_t* alpha = image.Alpha()->Row(y);
         for (int32_t x = 0; x < width; ++x) {
             std::memcpy(out + 4 * x, colour + 3 * x, 3);
             out[4 * x + 3] = alpha[x];
@@ -301,7 +353,7 @@ const uint8_t* TPngEncoder::Row(int32_t y) {
             const uint8_t* index = std::as_const(indices_).Row(y);
             if (plan_.Mode != TPngMode::PaletteAlpha) return index;
             // Opaque pixels follow the transparent entry 0.
-            runs::IndexAfterTransparent(index, image_.Alpha()->Row(y), width, out);
+            runs::IndexAfterTransparent(index, image.Alpha()->Row(y), width, out);
             return out;
         }
         if (SameAsBuilt(y)) return out;
@@ -309,7 +361,7 @@ const uint8_t* TPngEncoder::Row(int32_t y) {
         const ColourTriple* pixels = reinterpret_cast<const ColourTriple*>(source_->Row(y));
         // A pixel equal to its left neighbour takes the same index without a lookup.
         if (plan_.Mode == TPngMode::PaletteAlpha) {
-            const uint8_t* alpha = image_.Alpha()->Row(y);
+            const uint8_t* alpha = image.Alpha()->Row(y);
             for (int32_t x = 0; x < width; ++x) {
                 if (alpha[x] != 255)
                     out[x] = 0;
@@ -342,10 +394,10 @@ const TIoError& TWorkspaceIO::SavePngTo(TByteSink& sink) {
     if (image.Empty() || (image.Kind() != TPixelKind::pk24RGB && image.Kind() != TPixelKind::pk1g))
         FailPngWrite(IoAborted, Failure);
 
-    TPngEncoder encoder(Params, image);
+    TPngEncoder encoder(Params, image, SaveDoubled);
     const TPngPlan& plan = encoder.Plan();
-    const png_uint_32 width = static_cast<png_uint_32>(image.Width());
-    const png_uint_32 height = static_cast<png_uint_32>(image.Height());
+    const png_uint_32 width = static_cast<png_uint_32>(encoder.Width());
+    const png_uint_32 height = static_cast<png_uint_32>(encoder.Height());
     const int colorType = ColorTypeOf(plan.Mode);
     std::array<png_color, 256> plte{};
     const int plteCount = static_cast<int>(plan.Palette.size());

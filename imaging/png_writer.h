@@ -51,14 +51,24 @@ struct TPngPlan {
 // SampleCount: colour; alpha only when the picture has a mask that is not fully opaque), then
 // gives the rows in the plan's terms. `image` must be a non-empty 24-bit or two-level picture
 // and outlive the encoder.
+//
+// With `doubled`, the file shows `image` doubled by pixel repetition. Such a picture has the
+// colours of `image` in the same order of first appearance, so the grey test and the exact
+// palette are found on `image` itself, and each row of indices or colours is built once at
+// `image`'s size and widened as it goes out. Only what depends on the pixel count (the learning
+// palettes, which sample the pixels) and the two-level output work on the doubled picture,
+// made for them.
 class TPngEncoder {
 public:
-    TPngEncoder(const TFileParams& params, const TPixelImage& image);
+    TPngEncoder(const TFileParams& params, const TPixelImage& image, bool doubled = false);
     ~TPngEncoder();
     TPngEncoder(const TPngEncoder&) = delete;
     TPngEncoder& operator=(const TPngEncoder&) = delete;
 
     const TPngPlan& Plan() const { return plan_; }
+    // The size of the file's picture.
+    int32_t Width() const { return (doubled_ ? 2 : 1) * image_->Width(); }
+    int32_t Height() const { return (doubled_ ? 2 : 1) * image_->Height(); }
     // Row `y` (0 is the top row) in the plan's terms: one byte per index or grey level (libpng
     // packs them), the two-level picture's own bits, or blue, green, red (and alpha) bytes.
     // Valid until the next call.
@@ -69,8 +79,19 @@ private:
     // picture has a twin).
     bool SameAsBuilt(int32_t y) const;
     uint8_t IndexOf(ColourTriple colour);
+    // The quantizer of n colours for the rows; a doubled save whose reduction needs the pixel
+    // count goes on with the doubled picture made.
+    void Reduce(int32_t n);
+    // Makes the doubled picture and goes on as a save of it.
+    void MakeDoubled();
+    // Row `y` of `image_` in the plan's terms, into rowBuffer_.
+    const uint8_t* SourceRow(int32_t y);
 
-    const TPixelImage& image_;
+    const TPixelImage* image_;
+    bool doubled_;
+    TPixelImage doubledImage_; // the doubled picture, when made
+    std::vector<uint8_t> wideRow_; // a row of a doubled save, widened
+    int32_t wideBuilt_ = -1;       // the row of `image_` that wideRow_ holds
     // The picture the rows come from: `image_`, or its two-level reduction or 24-bit widening.
     TPixelImage converted_;
     const TPixelImage* source_ = nullptr;

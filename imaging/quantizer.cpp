@@ -22,7 +22,7 @@ struct TQuantizer::TState {
 };
 
 TQuantizer::TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette,
-                       TPixelImage* indices)
+                       TPixelImage* indices, bool exactOnly)
     : n_(n), state_(std::make_unique<TState>()) {
     if (n < 1 || n > 256) throw std::invalid_argument("palette size must be 1 to 256");
     if (!image.Empty() && image.Kind() != TPixelKind::pk24RGB)
@@ -49,7 +49,9 @@ TQuantizer::TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palett
     }
     state_->Colours.clear();
     if (indices) *indices = TPixelImage();
-    if (n >= 128) {
+    if (exactOnly) {
+        method_ = TMethod::Unreduced;
+    } else if (n >= 128) {
         method_ = TMethod::NeuQuant;
         state_->Net.Build(image, n, palette);
     } else {
@@ -70,6 +72,8 @@ int32_t TQuantizer::ColorIndex(ColourTriple colour) const {
         return state_->Net.Search(colour.Blue, colour.Green, colour.Red);
     case TMethod::BoxSplit:
         return state_->Boxes.Table[TBoxSplit::CellOf(colour)];
+    case TMethod::Unreduced:
+        break;
     }
     return -1;
 }

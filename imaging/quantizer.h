@@ -16,7 +16,8 @@ namespace imaging {
 
 class TQuantizer {
 public:
-    enum class TMethod : uint8_t { Grey, Exact, NeuQuant, BoxSplit };
+    // Unreduced: only with `exactOnly`, for a picture that fits neither exact method.
+    enum class TMethod : uint8_t { Grey, Exact, NeuQuant, BoxSplit, Unreduced };
 
     // `image` must be a 24-bit image; it is read only here, so it need not outlive the
     // quantizer. Fills `palette` with N entries, except that the exact method sets only its
@@ -27,8 +28,12 @@ public:
     // With `indices`, the grey and exact methods also give every pixel's index (what ColorIndex
     // answers for its colour) as a pk8g image of the image's size, found in the same pass that
     // chooses the method; for the learning methods `indices` is left empty (0 x 0).
+    //
+    // With `exactOnly`, a picture that fits neither exact method is not learnt from: the method
+    // is Unreduced, `palette` is not filled, `indices` is left empty and ColorIndex answers -1.
+    // For a caller that reduces another picture then (the writer's doubled pictures).
     TQuantizer(const TPixelImage& image, int32_t n, ColourTriple* palette,
-               TPixelImage* indices = nullptr);
+               TPixelImage* indices = nullptr, bool exactOnly = false);
     ~TQuantizer();
     TQuantizer(const TQuantizer&) = delete;
     TQuantizer& operator=(const TQuantizer&) = delete;

@@ -277,4 +277,21 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
     ws.Refresh();
 }
 
+void TWorkspaceProc::GreyTransparent() {
+    if (!workspace_) return;
+    TPixelImage& img = workspace_->image_;
+    if (img.Empty() || !img.HasAlpha() || img.Kind() != pk24RGB) return;
+    TakeSnapshot();
+    const size_t width = static_cast<size_t>(img.Width());
+    // Only rows with a transparent pixel are written: a picture without one is not copied
+    // away from the snapshot.
+    for (int32_t y = 0; y < img.Height(); ++y) {
+        const uint8_t* a = std::as_const(*img.Alpha()).Row(y);
+        if (std::memchr(a, 0, width) == nullptr) continue;
+        ColourTriple* row = reinterpret_cast<ColourTriple*>(img.Row(y));
+        for (size_t x = 0; x < width; ++x)
+            if (a[x] == 0) row[x] = TransparentGrey;
+    }
+}
+
 } // namespace imaging

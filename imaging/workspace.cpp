@@ -230,6 +230,10 @@ void TWorkspaceProc::SetBackground(TColor colour) {
 }
 
 void TWorkspaceProc::TakeSnapshot() {
+    if (workspace_ && !workspace_->KeepsUndo) {
+        snapshot_.reset();
+        return;
+    }
     if (!workspace_ || workspace_->image_.Width() == 0 || workspace_->image_.Height() == 0)
         return;
     // The copy shares the pixels until either side is written.

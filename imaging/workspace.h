@@ -82,11 +82,17 @@ public:
     // absolute value. Height alike. rfNone and rfBilinear are exact; the other filters fall
     // back to rfBilinear.
     void Resample(int32_t width, int32_t height, TResampleFilter filter);
+    // Paints every fully transparent pixel of a 24-bit image the grey that Resample gives it:
+    // the picture then holds what a doubling with rfNone shows at each pixel, for a picture
+    // that is written doubled (TWorkspaceIO::SaveDoubled) instead of being doubled here.
+    // Nothing without an alpha plane.
+    void GreyTransparent();
 
     bool HasSnapshot() const { return snapshot_ != nullptr; }
     const TPixelImage* Snapshot() const { return snapshot_.get(); }
 
-    // Takes a snapshot of the workspace image (nothing for an empty image).
+    // Takes a snapshot of the workspace image (nothing for an empty image; without the
+    // workspace's KeepsUndo, drops the snapshot instead).
     void TakeSnapshot();
     // Restores the snapshot into the workspace image; false without one.
     bool RestoreSnapshot();
@@ -133,6 +139,11 @@ public:
     TSelectionBase SelectionBase = sbBitmap;
     // Only how a workspace would be drawn on screen; no operation depends on it.
     bool EnableAlphaChannel = true;
+    // False: no processor of the workspace keeps an undo snapshot (each drops the one it has at
+    // its next snapshotting operation) and Undo changes nothing. A workspace that is never
+    // undone saves a copy of its whole image at every change that would otherwise have shared
+    // its pixels with the snapshot.
+    bool KeepsUndo = true;
 
     // Selection.
     bool SelectionActive() const { return selectionActive_; }

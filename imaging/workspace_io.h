@@ -217,6 +217,10 @@ public:
     // anything is allocated. The converter's sources: ConvertibleSize; the tool's results,
     // twice as large: EngineSize.
     TSizeLimit Limit = ConvertibleSize;
+    // True: the PNG saves write the workspace's picture doubled by pixel repetition (every pixel
+    // a block of 2 x 2, alpha alike), the file that saving it after a Resample with rfNone would
+    // give (GreyTransparent first), without making the doubled picture. BMP saves ignore it.
+    bool SaveDoubled = false;
 
     // Reads the file and chooses the reader by its signature ("BM", the PNG signature, "XYZ1");
     // only when the signature is none of these, by the extension, without regard to case: .bmp

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 using namespace imaging;
 using namespace pngtest;
@@ -419,6 +421,64 @@ TEST(PngWrite, RowFilterAndDeflateLevel) {
         ASSERT_TRUE(idat && idat->Data.size() >= 2);
         EXPECT_EQ(idat->Data[1] >> 6, c.LevelClass);
     }
+}
+
+// A save with SaveDoubled writes the bytes that saving the picture doubled by Resample (rfNone)
+// writes, once GreyTransparent has given the transparent pixels the grey the resampling gives
+// them: for every mode, the learning palette (more than 256 colours) and two-level output,
+// which work on the doubled picture, included.
+TEST(PngWrite, DoubledSavesWriteTheResampledPicture) {
+    struct TCase {
+        TMode Mode;
+        bool FullyOpaqueMark; // the alpha plane marked fully opaque (Alpha only)
+    };
+    const std::vector<TCase> cases = {
+        {{"Palette", 8, 1, TPicture::Forty, false}, false},
+        {{"PaletteAlpha", 8, 1, TPicture::Forty, true}, false},
+        {{"Palette, alpha marked opaque", 8, 1, TPicture::Forty, true}, true},
+        {{"Palette of more than 256 colours", 8, 1, TPicture::Many, false}, false},
+        {{"PaletteAlpha of more than 256 colours", 8, 1, TPicture::Many, true}, false},
+        {{"Palette4Bits", 4, 1, TPicture::Sixteen, false}, false},
+        {{"Palette4Bits, box splitting", 4, 1, TPicture::Forty, false}, false},
+        {{"Grey", 8, 1, TPicture::Grey, false}, false},
+        {{"Rgb", 24, 3, TPicture::Many, false}, false},
+        {{"Rgba", 24, 3, TPicture::Many, true}, false},
+        {{"OneBit", 1, 1, TPicture::Forty, false}, false},
+    };
+    for (const TCase& c : cases)
+        for (bool interlaced : {false, true})
+            for (auto [width, height] : {std::pair{1, 1}, std::pair{7, 5}, std::pair{40, 9}}) {
+                SCOPED_TRACE(testing::Message() << c.Mode.Name << ", " << width << " x " << height
+                                                << (interlaced ? " interlaced" : ""));
+                TPixelImage picture(width, height);
+                Paint(picture, c.Mode.Picture);
+                if (c.Mode.Alpha) {
+                    PaintAlpha(picture);
+                    // Resample greys only fully transparent pixels: some must be.
+                    picture.Alpha()->Row(0)[0] = 0;
+                    picture.SetFullyOpaque(c.FullyOpaqueMark);
+                }
+                auto save = [&](bool doubled) {
+                    TWorkspace ws;
+                    ws.Image() = picture;
+                    ws.Refresh();
+                    TWorkspaceProc ip(&ws);
+                    if (doubled)
+                        ip.GreyTransparent();
+                    else
+                        ip.Resample(2 * width, 2 * height, rfNone);
+                    TWorkspaceIO io(&ws);
+                    io.Params.SampleBits = c.Mode.SampleBits;
+                    io.Params.SampleCount = c.Mode.SampleCount;
+                    io.Params.PngBackColor = Back;
+                    io.Params.PngInterlaced = interlaced;
+                    io.SaveDoubled = doubled;
+                    return Save(io);
+                };
+                const std::vector<uint8_t> resampled = save(false);
+                ASSERT_FALSE(resampled.empty());
+                EXPECT_EQ(save(true), resampled);
+            }
 }
 
 TEST(PngWrite, Failures) {

@@ -292,6 +292,26 @@ TEST(Workspace, ClearBlankUndo) {
     EXPECT_FALSE(empty.OwnProc().HasSnapshot());
 }
 
+TEST(Workspace, WithoutUndoNoSnapshotIsKeptAndPastesWriteInPlace) {
+    TWorkspace ws(6, 4, RGBColour(1, 2, 3));
+    TWorkspaceProc ip(&ws);
+    ip.Fill(ColourTriple{5, 5, 5});
+    ASSERT_TRUE(ip.HasSnapshot());
+    ws.KeepsUndo = false;
+    const uint8_t* pixels = std::as_const(ws.Image()).Bits();
+    ip.Fill(ColourTriple{6, 6, 6});  // the old snapshot goes; no new one shares the pixels
+    EXPECT_FALSE(ip.HasSnapshot());
+    ws.Select(0, 0, 2, 2);
+    ws.SelCopyToClip();
+    ws.PointPasteFromClip(3, 1);
+    ws.Clear();
+    EXPECT_FALSE(ws.OwnProc().HasSnapshot());
+    // Nothing shared the pixels, so no change copied them.
+    EXPECT_EQ(std::as_const(ws.Image()).Bits(), pixels);
+    ws.Undo();  // nothing to restore
+    EXPECT_EQ(ws.RawBitmap().GetPixel(5, 3), RGBColour(1, 2, 3));
+}
+
 TEST(Workspace, RawBitmapViewAndSizeChanges) {
     TWorkspace ws(1, 1, RGBColour(3, 4, 5));
     TRawBitmap raw = ws.RawBitmap();

@@ -23,10 +23,22 @@ namespace {
 using namespace convtest;
 using conversion::TFilter;
 
-// SmallChipSet (300 x 140) and NarrowChipSet (150 x 100) are the chip set's top-left corner:
-// blocks and strips that the sheet's edges cut short, the key tile inside the first and outside
-// the second.
-enum class TGroup { Backdrop, Monster, CharSet, ChipSet, SmallChipSet, NarrowChipSet };
+// SmallChipSet (300 x 140), NarrowChipSet (150 x 100) and WideChipSet (400 x 200) are the chip
+// set's top-left corner: blocks and strips that the sheet's edges cut short, the key tile inside
+// the first and the third and outside the second. ShortCharSet (288 x 225) and ShorterCharSet
+// (288 x 200) are the character set's top: its second row of characters cut short, below and
+// above their fourth band of frames.
+enum class TGroup {
+    Backdrop,
+    Monster,
+    CharSet,
+    ChipSet,
+    SmallChipSet,
+    NarrowChipSet,
+    WideChipSet,
+    ShortCharSet,
+    ShorterCharSet
+};
 enum class TKind { Palette, Rgb, Rgba };
 
 struct TGoldenCase {
@@ -95,6 +107,8 @@ TImg ChipSetSource(TGroup group) {
         return Crop(ChipSetSource(), 0, 0, 300, 140);
     case TGroup::NarrowChipSet:
         return Crop(ChipSetSource(), 0, 0, 150, 100);
+    case TGroup::WideChipSet:
+        return Crop(ChipSetSource(), 0, 0, 400, 200);
     default:
         return ChipSetSource();
     }
@@ -116,6 +130,10 @@ TImg SourceOf(const TGoldenCase& c) {
         return c.Xp ? WithSpriteGrey(MonsterSource(), {{2, 2}, {4, 0}}) : MonsterSource();
     case TGroup::CharSet:
         return c.Xp ? WithSpriteGrey(CharSetSource(), {{30, 40}, {100, 200}}) : CharSetSource();
+    case TGroup::ShortCharSet:
+        return Crop(CharSetSource(), 0, 0, 288, 225);
+    case TGroup::ShorterCharSet:
+        return Crop(CharSetSource(), 0, 0, 288, 200);
     default:
         return c.Xp ? WithSpriteGrey(ChipSetSource(c.Group), {{10, 20}, {200, 20}, {300, 150}})
                     : ChipSetSource(c.Group);
@@ -177,6 +195,19 @@ void Paste(TImg& canvas, const TImg& piece, int32_t x, int32_t y) {
             canvas.At(x + px, y + py) = piece.At(px, py);
 }
 
+// Relayout of the cell at (cellX, cellY) of a sheet that may cut it short, step by step as the
+// converter takes it: the cell and each band of frames as selections take them (a band below a
+// short cell is its last row), pasted into a canvas of `background`.
+TImg RelayoutCut(const TImg& sheet, int32_t cellX, int32_t cellY, uint32_t background) {
+    const TImg cell = Selected(sheet, cellX, cellY, cellX + 143, cellY + 255);
+    TImg c(192, 256, background);
+    for (auto [from, to] : {std::pair{0, 192}, {64, 128}, {128, 0}, {192, 64}})
+        Paste(c, Selected(cell, 0, from, 143, from + 63), 0, to);
+    Paste(c, Selected(c, 0, 0, 143, 255), 48, 0);
+    Paste(c, Selected(c, 96, 0, 143, 255), 0, 0);
+    return c;
+}
+
 // Every pixel of `canvas` outside the rectangle (ax, ay, aw, ah) takes the colour of the
 // nearest pixel inside it: the margins handed to the tool.
 void RepeatEdges(TImg& canvas, int32_t ax, int32_t ay, int32_t aw, int32_t ah) {
@@ -234,7 +265,9 @@ TExpected Expected(const TGoldenCase& c) {
         out[PictureName(c)] = c.Xp ? KeyAlpha(r, key) : r;
         break;
     }
-    case TGroup::CharSet: {
+    case TGroup::CharSet:
+    case TGroup::ShortCharSet:
+    case TGroup::ShorterCharSet: {
         TImg s = SourceOf(c);
         TImg sheet;
         uint32_t key = s.At(0, 0);
@@ -251,7 +284,11 @@ TExpected Expected(const TGoldenCase& c) {
             sheet.At(575, 511) = key;
         }
         for (int n = 0; n < 8; ++n) {
-            TImg ch = Relayout(sheet, (n % 4) * 144, (n / 4) * 256);
+            // Where a short cell leaves the canvas: the second workspace's colour, or into an
+            // RPG Maker XP project the key colour.
+            TImg ch = c.Group == TGroup::CharSet ? Relayout(sheet, (n % 4) * 144, (n / 4) * 256)
+                                                 : RelayoutCut(sheet, (n % 4) * 144, (n / 4) * 256,
+                                                               c.Xp ? key : Rgb(0x54, 0x8A, 0x96));
             // The correction takes each character's key colour from its top-left pixel.
             const uint32_t characterKey = tool && c.Correct ? ch.At(0, 0) : key;
             if (tool && c.Correct) Widen(ch, characterKey);
@@ -261,7 +298,8 @@ TExpected Expected(const TGoldenCase& c) {
     }
     case TGroup::ChipSet:
     case TGroup::SmallChipSet:
-    case TGroup::NarrowChipSet: {
+    case TGroup::NarrowChipSet:
+    case TGroup::WideChipSet: {
         TImg s = SourceOf(c);
         // The magnification step's key colour probe; a narrow sheet has none (a read outside the
         // picture gives no colour).
@@ -270,14 +308,15 @@ TExpected Expected(const TGoldenCase& c) {
         if (!tool) {
             TImg d = c.Xp ? Doubled(s) : Doubled(KeyToGrey(s, sourceKey));
             for (int n = 0; n < 16; ++n) {
-                TImg a = Crop(d, (n % 4) * 96, (n / 4) * 128, 96, 128);
+                const int32_t x = (n % 4) * 96, y = (n / 4) * 128;
+                TImg a = Selected(d, x, y, x + 95, y + 127);
                 out[AutoTileName(c, n + 1)] = c.Xp ? KeyAlpha(a, sourceKey) : a;
             }
-            // The doubled strips stacked.
-            t = TImg(192, 1536);
-            for (int32_t y = 0; y < 1536; ++y)
-                for (int32_t x = 0; x < 192; ++x)
-                    t.At(x, y) = d.At(384 + 192 * (y / 512) + x, y % 512);
+            // The doubled strips stacked on a canvas of the key tile's colour (black when the
+            // probe (590, 268) lies outside the doubled sheet).
+            t = TImg(192, 1536, d.W > 590 && d.H > 268 ? d.At(590, 268) : 0);
+            for (int i = 0; i < 3; ++i)
+                Paste(t, Selected(d, 384 + 192 * i, 0, 575 + 192 * i, 511), 0, 512 * i);
         } else {
             // Each block goes to the tool at (0, 2) of a 48 x 68 canvas, the rest of which
             // repeats the block's nearest pixel; the autotile is cut from the result at (0, 2).
@@ -401,7 +440,12 @@ TEST_P(Golden, EveryOutputIsAsWorkedOut) {
     case TGroup::ChipSet:
     case TGroup::SmallChipSet:
     case TGroup::NarrowChipSet:
+    case TGroup::WideChipSet:
         category = "ChipSet", file = "tiles.png";
+        break;
+    case TGroup::ShortCharSet:
+    case TGroup::ShorterCharSet:
+        category = "CharSet", file = "hero.png";
         break;
     }
     WritePicture(scratch.Source(category, file), SourceOf(c));
@@ -441,6 +485,15 @@ const TGoldenCase GoldenCases[] = {
     {"ChipSetToolUncorrected", TGroup::ChipSet, TFilter::Super2xSaI, false, false},
     {"SmallChipSetTool", TGroup::SmallChipSet, TFilter::Super2xSaI, false, true},
     {"NarrowChipSetTool", TGroup::NarrowChipSet, TFilter::Super2xSaI, false, false},
+    // Sheets that cut blocks, strips or characters short; some leave rectangles of the steps
+    // wholly outside the sheet, which selections clamp to its last row or column.
+    {"SmallChipSetNonePalette", TGroup::SmallChipSet, TFilter::None, false, true},
+    {"WideChipSetNonePalette", TGroup::WideChipSet, TFilter::None, false, true},
+    {"WideChipSetNone24Bits", TGroup::WideChipSet, TFilter::None, true, true},
+    {"ShortCharSetNonePalette", TGroup::ShortCharSet, TFilter::None, false, true},
+    {"ShorterCharSetNonePalette", TGroup::ShorterCharSet, TFilter::None, false, true},
+    {"XpWideChipSetNonePalette", TGroup::WideChipSet, TFilter::None, false, true, true},
+    {"XpShortCharSetNonePalette", TGroup::ShortCharSet, TFilter::None, false, true, true},
     // Into an RPG Maker XP project.
     {"XpBackdropNonePalette", TGroup::Backdrop, TFilter::None, false, true, true},
     {"XpMonsterNonePalette", TGroup::Monster, TFilter::None, false, true, true},
