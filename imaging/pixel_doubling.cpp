@@ -10,7 +10,7 @@ namespace imaging {
 TPixelImage DoubledByRepetition(const TPixelImage& image) {
     const int32_t width = image.Width(), height = image.Height();
     TPixelImage out(2 * width, 2 * height, image.Kind());
-    if (image.Kind() == pk1g) {
+    if (image.Kind() == TPixelKind::pk1g) {
         for (int32_t y = 0; y < 2 * height; ++y)
             for (int32_t x = 0; x < 2 * width; ++x)
                 out.SetBit(x, y, image.Bit(x / 2, y / 2));
@@ -23,7 +23,7 @@ TPixelImage DoubledByRepetition(const TPixelImage& image) {
         }
     }
     if (image.HasAlpha()) {
-        TPixelImage plane = TPixelImage::Uninitialized(2 * width, 2 * height, pk8g);
+        TPixelImage plane = TPixelImage::Uninitialized(2 * width, 2 * height, TPixelKind::pk8g);
         const TPixelImage& alpha = *image.Alpha();
         for (int32_t y = 0; y < height; ++y) {
             uint8_t* upper = plane.Row(2 * y);

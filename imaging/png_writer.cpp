@@ -195,7 +195,7 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& picture, 
         plan_.Mode = hasAlpha ? TPngMode::Rgba : TPngMode::Rgb;
     // The two-level rule and reduction, and the widening of a two-level picture, go pixel by
     // pixel: they are not worth a path of their own at half size.
-    if (doubled_ && (plan_.Mode == TPngMode::Grey1 || picture.Kind() != pk24RGB)) MakeDoubled();
+    if (doubled_ && (plan_.Mode == TPngMode::Grey1 || picture.Kind() != TPixelKind::pk24RGB)) MakeDoubled();
     const TPixelImage& image = *image_;
 
     // The picture the rows come from.

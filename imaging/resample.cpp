@@ -280,7 +280,7 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
 void TWorkspaceProc::GreyTransparent() {
     if (!workspace_) return;
     TPixelImage& img = workspace_->image_;
-    if (img.Empty() || !img.HasAlpha() || img.Kind() != pk24RGB) return;
+    if (img.Empty() || !img.HasAlpha() || img.Kind() != TPixelKind::pk24RGB) return;
     TakeSnapshot();
     const size_t width = static_cast<size_t>(img.Width());
     // Only rows with a transparent pixel are written: a picture without one is not copied

@@ -51,11 +51,11 @@ TEST(PixelDoubling, SameAsTheResamplingWithoutFilter) {
         EXPECT_FALSE(DoubledByRepetition(opaque).HasAlpha());
     }
 
-    TPixelImage twoLevel(11, 3, pk1g);
+    TPixelImage twoLevel(11, 3, TPixelKind::pk1g);
     for (int32_t x = 0; x < 11; ++x)
         twoLevel.SetBit(x, x % 3, true);
     const TPixelImage doubled = DoubledByRepetition(twoLevel);
-    ASSERT_EQ(doubled.Kind(), pk1g);
+    ASSERT_EQ(doubled.Kind(), TPixelKind::pk1g);
     ASSERT_EQ(doubled.Width(), 22);
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 22; ++x)
