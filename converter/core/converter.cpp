@@ -75,6 +75,24 @@ void RepeatEdges(imaging::TWorkspace& workspace, TSelRect area) {
     }
 }
 
+// Whether every rectangle that the steps after the magnification of `group` select in the
+// doubled picture of a width x height source meets that picture. A rectangle wholly outside is
+// clamped to the picture's last row or column: one pixel of the doubled picture, which the
+// source-sized picture cannot stand for. Such a picture is doubled at once instead.
+bool SelectionsMeetDoubled(TCategoryGroup group, int32_t width, int32_t height) {
+    const int64_t doubledWidth = 2 * int64_t{width}, doubledHeight = 2 * int64_t{height};
+    // The autotiles' blocks start up to column 288 and row 384, the tileset's strips up to
+    // column 768.
+    if (group == TCategoryGroup::Chipset) return doubledWidth > 768 && doubledHeight > 384;
+    // A character's cell of 256 rows is cut in bands starting at rows 0, 64, 128 and 192: the
+    // cells of the last row of the sheet must be more than 192 rows high.
+    if (group == TCategoryGroup::Charset) {
+        const int64_t lastCellHeight = doubledHeight % 256;
+        return lastCellHeight == 0 || lastCellHeight > 192;
+    }
+    return true;
+}
+
 } // namespace
 
 TConverter::TConverter(TConversionView& view)
@@ -84,6 +102,9 @@ TConverter::TConverter(TConversionView& view)
     IE2.SelectionBase = imaging::sbBitmap;
     IE.EnableAlphaChannel = true;
     IE2.EnableAlphaChannel = true;
+    // Nothing undoes IE2's steps: without snapshots, each paste of the reassembly and of the
+    // characters' new layout writes into the picture instead of copying it first.
+    IE2.KeepsUndo = false;
     IE.UseClipboard(&Clipboard);
     IE2.UseClipboard(&Clipboard);
 }
@@ -334,7 +355,9 @@ void TConverter::SaveOutput(TWorkspaceId workspace, TOutputKind kind,
                             const std::filesystem::path& path) {
     GiveXpTransparency(workspace, kind);
     CreateFolder(path.parent_path());
-    SavePng(Io(workspace), path);
+    auto& io = Io(workspace);
+    io.SaveDoubled = doubleOnSave_;
+    SavePng(io, path);
 }
 
 // --- the window's operations ------------------------------------------------------------------
@@ -342,6 +365,7 @@ void TConverter::SaveOutput(TWorkspaceId workspace, TOutputKind kind,
 std::string TConverter::BeginFile(const std::string& fileName) {
     IE.SelectionBase = imaging::sbBitmap;
     IE2.SelectionBase = imaging::sbBitmap;
+    doubleOnSave_ = false;
     ProgressStep();
     IE2.Clear();
     baseName_ = DropLastCharacters(fileName, ExtensionLength);
@@ -353,6 +377,7 @@ void TConverter::Magnify(TCategoryGroup group) {
     ShowStatus(spActivity, "Magnification...");
     auto raw = IE.RawBitmap();
     sourceKey_.reset();
+    doubleOnSave_ = false;
     if (group == TCategoryGroup::Chipset)
         sourceKey_ = raw.GetPixel(296, 133);
     else if (group == TCategoryGroup::Charset || group == TCategoryGroup::OthersWithTransp)
@@ -368,14 +393,19 @@ void TConverter::Magnify(TCategoryGroup group) {
     ProgressStep();
     if (filter == TFilter::None) {
         const int32_t width = raw.Width(), height = raw.Height();
-        IP.Resample(width * 2, height * 2, rfNone);
-        // The resampling leaves a picture it cannot double as it was: never save that as done.
-        if (IE.Image().Width() != 2 * width || IE.Image().Height() != 2 * height)
+        // Never save as done a picture that cannot be doubled.
+        if (!imaging::ImageSizeAllowed(2 * int64_t{width}, 2 * int64_t{height}))
             throw TConversionError(
                 "The picture of " + SizeText(width, height) +
                 " pixels is too large to be doubled: the limit is " +
                 std::to_string(imaging::ConvertibleSize.Side) + " pixels a side and " +
                 std::to_string(imaging::ConvertibleSize.Pixels) + " pixels");
+        if (SelectionsMeetDoubled(group, width, height)) {
+            IP.GreyTransparent();
+            doubleOnSave_ = true;
+        } else {
+            IP.Resample(width * 2, height * 2, rfNone);
+        }
     }
 }
 
@@ -398,6 +428,7 @@ void TConverter::SaveResult(TWorkspaceId workspace, std::string_view folderName,
     CountFileDone();
     IE.Blank();
     IE2.Blank();
+    doubleOnSave_ = false;
 }
 
 // --- character sets ---------------------------------------------------------------------------
@@ -451,10 +482,11 @@ void TConverter::SeparateCharacters(const std::string& fileName) {
         IE2.SetBackground(XpKey(TOutputKind::Character).value_or(IE2.Background()));
     }
     int32_t pieceCount = 0;
-    for (int32_t y = 0; y < height; y += 256) {
+    const int32_t cellWidth = Held(144), cellHeight = Held(256);
+    for (int32_t y = 0; y < height; y += cellHeight) {
         ProgressStep();
-        for (int32_t x = 0; x < width; x += 144) {
-            IE.Select(x, y, x + 143, y + 255, selReplace);
+        for (int32_t x = 0; x < width; x += cellWidth) {
+            IE.Select(x, y, x + cellWidth - 1, y + cellHeight - 1, selReplace);
             IE.CropSel();
             RelayoutCharacter();
             if (filter == TFilter::Super2xSaI && settings_.CorrectTransparency)
@@ -471,20 +503,20 @@ void TConverter::SeparateCharacters(const std::string& fileName) {
 
 void TConverter::RelayoutCharacter() {
     IE2.Blank();
-    IP2.ImageResize(192, 256, haLeft, vaTop);
+    IP2.ImageResize(Held(192), Held(256), haLeft, vaTop);
     // Frame rows 0, 1, 2, 3 of the source become rows 3, 2, 0, 1.
     static constexpr int32_t Bands[4][2] = {{0, 192}, {64, 128}, {128, 0}, {192, 64}};
     for (const auto& band : Bands) {
-        IE.Select(0, band[0], 143, band[0] + 63, selReplace);
+        IE.Select(0, Held(band[0]), Held(143), Held(band[0] + 63), selReplace);
         IE.SelCopyToClip();
-        IE2.PointPasteFromClip(0, band[1]);
+        IE2.PointPasteFromClip(0, Held(band[1]));
     }
     // Frame columns 0, 1, 2 move one frame to the right; column 0 takes a copy of the middle
     // frame (the standing pose), giving the four-step walk 1, 0, 1, 2.
-    IE2.Select(0, 0, 143, 255, selReplace);
+    IE2.Select(0, 0, Held(143), Held(255), selReplace);
     IE2.SelCopyToClip();
-    IE2.PointPasteFromClip(48, 0);
-    IE2.Select(96, 0, 143, 255, selReplace);
+    IE2.PointPasteFromClip(Held(48), 0);
+    IE2.Select(Held(96), 0, Held(143), Held(255), selReplace);
     IE2.SelCopyToClip();
     IE2.PointPasteFromClip(0, 0);
 }
@@ -501,7 +533,7 @@ void TConverter::CreateAutoTiles(const std::string& fileName) {
         for (int32_t y = 0; y < 511; y += 128) {
             ProgressStep();
             for (int32_t x = 0; x < 384; x += 96) {
-                IE.Select(x, y, x + 95, y + 127, selReplace);
+                IE.Select(Held(x), Held(y), Held(x + 95), Held(y + 127), selReplace);
                 IE.CropSel();
                 ++pieceCount;
                 ChooseOutputDepth(IO);
@@ -549,12 +581,12 @@ void TConverter::ReassembleChipset(bool doubleSize) {
     ShowStatus(spActivity, "Chipset reassembly...");
     auto raw = IE.RawBitmap();
     if (doubleSize) {
-        IE2.SetBackground(raw.GetPixel(590, 268));
-        IP2.ImageResize(192, 1536, haLeft, vaTop);
+        IE2.SetBackground(raw.GetPixel(Held(590), Held(268)));
+        IP2.ImageResize(Held(192), Held(1536), haLeft, vaTop);
         for (int32_t x = 384, y = 0; x < 960; x += 192, y += 512) {
-            IE.Select(x, 0, x + 191, 511, selReplace);
+            IE.Select(Held(x), 0, Held(x + 191), Held(511), selReplace);
             IE.SelCopyToClip();
-            IE2.PointPasteFromClip(0, y);
+            IE2.PointPasteFromClip(0, Held(y));
         }
     } else {
         IE2.SetBackground(raw.GetPixel(294, 135));
@@ -581,7 +613,7 @@ void TConverter::ReassembleChipsetPlain() {
     ProgressStep();
     ShowStatus(spActivity, "Transparency redefinition...");
     // (18, 782) lies in the copy of the key tile.
-    auto key = ToTriple(IE2.RawBitmap().GetPixel(18, 782));
+    auto key = ToTriple(IE2.RawBitmap().GetPixel(Held(18), Held(782)));
     IP2.SetTransparentColors(key, key, 0);
 }
 

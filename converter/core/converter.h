@@ -114,9 +114,9 @@ public:
     std::string BeginFile(const std::string& fileName);
     // Makes the key colour of the category group `group` transparent in IE (chip sets: pixel
     // (296, 133); character sets and others with transparency: pixel (0, 0); others without
-    // transparency have none) and, with the filter None, doubles IE (the resampling turns
-    // fully transparent pixels grey). Throws TConversionError when the picture is too large
-    // to be doubled. Into an RPG Maker XP project with the filter None, the key colour stays
+    // transparency have none) and, with the filter None, doubles IE (fully transparent pixels
+    // turn grey): as a rule by leaving it at source size for the later steps, whose saves
+    // write it doubled. Throws TConversionError when the picture is too large to be doubled. Into an RPG Maker XP project with the filter None, the key colour stays
     // an opaque colour of its own through the doubling instead, so that the outputs can tell
     // the source's key pixels from any grey of the picture.
     void Magnify(TCategoryGroup group);
@@ -245,6 +245,13 @@ private:
     std::string baseName_;
     std::optional<imaging::TColor> sourceKey_;
     imaging::TColor KeyColour = 0;
+    // With the filter None the pictures stay at source size through every step and the PNG
+    // writer doubles them (imaging::TWorkspaceIO::SaveDoubled): every step is made of whole
+    // 2 x 2 blocks at even places, so it gives the same pixels at half size. Set by Magnify,
+    // except for a sheet too small for some step's rectangles, which is doubled at once.
+    bool doubleOnSave_ = false;
+    // A coordinate or size in the doubled picture, as it lies in the picture held.
+    int32_t Held(int32_t v) const { return doubleOnSave_ ? v / 2 : v; }
     // The size of the picture the tool was given last.
     int32_t toolInputWidth_ = 0;
     int32_t toolInputHeight_ = 0;
