@@ -447,7 +447,8 @@ TEST(PngWrite, DoubledSavesWriteTheResampledPicture) {
     };
     for (const TCase& c : cases)
         for (bool interlaced : {false, true})
-            for (auto [width, height] : {std::pair{1, 1}, std::pair{7, 5}, std::pair{40, 9}}) {
+            for (const auto& size : {std::pair{1, 1}, std::pair{7, 5}, std::pair{40, 9}}) {
+                const int32_t width = size.first, height = size.second;
                 SCOPED_TRACE(testing::Message() << c.Mode.Name << ", " << width << " x " << height
                                                 << (interlaced ? " interlaced" : ""));
                 TPixelImage picture(width, height);
