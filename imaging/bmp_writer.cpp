@@ -2,6 +2,7 @@
 
 #include "imaging/bmp_format.h"
 #include "imaging/byte_reader.h"
+#include "imaging/palette_index.h"
 #include "imaging/quantizer.h"
 #include "imaging/resolution.h"
 #include "imaging/size_limits.h"
@@ -60,8 +61,10 @@ TBmpEncoder::TBmpEncoder(const TFileParams& params, const TPixelImage& image) : 
     if (plan_.BitCount == 4 || plan_.BitCount == 8) {
         const int32_t n = 1 << plan_.BitCount;
         plan_.Palette.resize(static_cast<size_t>(n));
-        if (!work_->Empty())
+        if (!work_->Empty()) {
             quantizer_ = std::make_unique<TQuantizer>(*work_, n, plan_.Palette.data());
+            paletteIndex_ = std::make_unique<TPaletteIndex>(*quantizer_, plan_.Palette.data());
+        }
         indices_.resize(static_cast<size_t>(image.Width()));
     } else if (plan_.BitCount == 1) {
         if (bitForBit_) {
@@ -137,12 +140,7 @@ void TBmpEncoder::EncodeRow(int32_t y, std::vector<uint8_t>& out) {
     const int bitCount = plan_.BitCount;
     out.clear();
     if (bitCount == 4 || bitCount == 8) {
-        const int32_t n = 1 << bitCount;
-        for (int32_t x = 0; x < width; ++x) {
-            int32_t index = quantizer_->ColorIndex(work_->Pixel(x, y));
-            indices_[static_cast<size_t>(x)] =
-                static_cast<uint8_t>(index >= 0 && index < n ? index : 0);
-        }
+        paletteIndex_->IndexRow(&work_->Pixel(0, y), width, indices_.data());
         if (plan_.Rle) {
             EncodeBmpRleRow(indices_.data(), width, bitCount == 4, out);
             return;

@@ -15,6 +15,7 @@
 
 namespace imaging {
 
+class TPaletteIndex;
 class TQuantizer;
 
 // The sizes that go into a BMP header once the rows are written, in bytes: the whole file, the
@@ -73,7 +74,8 @@ private:
     // 1-bit file takes bit for bit instead).
     std::unique_ptr<TPixelImage> widened_;
     const TPixelImage* work_ = nullptr;
-    std::unique_ptr<TQuantizer> quantizer_; // 4 and 8 bits, non-empty pictures
+    std::unique_ptr<TQuantizer> quantizer_;       // 4 and 8 bits, non-empty pictures
+    std::unique_ptr<TPaletteIndex> paletteIndex_; // its index of every colour
     TBmpPlan plan_;
     bool bitForBit_ = false;  // 1 bit from a two-level picture: its bits are copied
     bool twoColours_ = false; // 1 bit from colours: a second colour was found

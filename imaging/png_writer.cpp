@@ -2,6 +2,7 @@
 // (TWorkspaceIO::SavePngTo).
 #include "imaging/png_writer.h"
 
+#include "imaging/palette_index.h"
 #include "imaging/pixel_doubling.h"
 #include "imaging/pixel_runs.h"
 #include "imaging/png_guard.h"
@@ -71,25 +72,6 @@ TPixelImage ReduceToTwoLevels(const TPixelImage& image, const TTwoLevelRule& rul
         for (int32_t x = 0; x < image.Width(); ++x)
             if (rule.White(image.Pixel(x, y))) out.SetBit(x, y, true);
     return out;
-}
-
-// Palette index of a colour, for the rows and bKGD. The exact method answers -1 for a colour it
-// does not hold: the nearest of its entries is taken then.
-int32_t NearestIndex(const TQuantizer& quantizer, const ColourTriple* palette, ColourTriple c) {
-    int32_t index = quantizer.ColorIndex(c);
-    if (index >= 0) return index;
-    int32_t best = 0;
-    int bestDistance = INT32_MAX;
-    for (int32_t i = 0; i < quantizer.ExactCount(); ++i) {
-        int dr = palette[i].Red - c.Red, dg = palette[i].Green - c.Green,
-            db = palette[i].Blue - c.Blue;
-        int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-        }
-    }
-    return best;
 }
 
 // --- libpng's output -----------------------------------------------------------------------
@@ -195,7 +177,8 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& picture, 
         plan_.Mode = hasAlpha ? TPngMode::Rgba : TPngMode::Rgb;
     // The two-level rule and reduction, and the widening of a two-level picture, go pixel by
     // pixel: they are not worth a path of their own at half size.
-    if (doubled_ && (plan_.Mode == TPngMode::Grey1 || picture.Kind() != TPixelKind::pk24RGB)) MakeDoubled();
+    if (doubled_ && (plan_.Mode == TPngMode::Grey1 || picture.Kind() != TPixelKind::pk24RGB))
+        MakeDoubled();
     const TPixelImage& image = *image_;
 
     // The picture the rows come from.
@@ -254,10 +237,8 @@ TPngEncoder::TPngEncoder(const TFileParams& params, const TPixelImage& picture, 
         break; // chosen above from the palette case
     }
 
-    if (quantizer_ && indices_.Empty()) {
-        cacheKeys_.assign(size_t{1} << CacheBits, 0);
-        cacheValues_.assign(size_t{1} << CacheBits, 0);
-    }
+    if (quantizer_ && indices_.Empty())
+        paletteIndex_ = std::make_unique<TPaletteIndex>(*quantizer_, reduced_.data());
     // Bytes per pixel of a row as the plan gives it (libpng packs small indices itself).
     const size_t pixelBytes = plan_.Mode == TPngMode::Rgba  ? 4
                               : plan_.Mode == TPngMode::Rgb ? 3
@@ -282,17 +263,6 @@ void TPngEncoder::MakeDoubled() {
     image_ = &doubledImage_;
     source_ = &doubledImage_;
     doubled_ = false;
-}
-
-uint8_t TPngEncoder::IndexOf(ColourTriple c) {
-    const uint32_t key =
-        uint32_t{c.Blue} | uint32_t{c.Green} << 8 | uint32_t{c.Red} << 16 | uint32_t{1} << 24;
-    const uint32_t slot = (key * 2654435761u) >> (32 - CacheBits);
-    if (cacheKeys_[slot] != key) {
-        cacheKeys_[slot] = key;
-        cacheValues_[slot] = static_cast<uint8_t>(NearestIndex(*quantizer_, reduced_.data(), c));
-    }
-    return cacheValues_[slot];
 }
 
 bool TPngEncoder::SameAsBuilt(int32_t y) const {
@@ -368,11 +338,10 @@ const uint8_t* TPngEncoder::SourceRow(int32_t y) {
                 else if (x > 0 && alpha[x - 1] == 255 && pixels[x] == pixels[x - 1])
                     out[x] = out[x - 1];
                 else
-                    out[x] = static_cast<uint8_t>(IndexOf(pixels[x]) + 1);
+                    out[x] = static_cast<uint8_t>(paletteIndex_->Index(pixels[x]) + 1);
             }
         } else {
-            for (int32_t x = 0; x < width; ++x)
-                out[x] = x > 0 && pixels[x] == pixels[x - 1] ? out[x - 1] : IndexOf(pixels[x]);
+            paletteIndex_->IndexRow(pixels, width, out);
         }
         return out;
     }

@@ -16,6 +16,7 @@
 
 namespace imaging {
 
+class TPaletteIndex;
 class TQuantizer;
 
 // How the rows are stored.
@@ -78,7 +79,6 @@ private:
     // Whether row `y` gives the same indexed row as the one last built (every row of a doubled
     // picture has a twin).
     bool SameAsBuilt(int32_t y) const;
-    uint8_t IndexOf(ColourTriple colour);
     // The quantizer of n colours for the rows; a doubled save whose reduction needs the pixel
     // count goes on with the doubled picture made.
     void Reduce(int32_t n);
@@ -89,7 +89,7 @@ private:
 
     const TPixelImage* image_;
     bool doubled_;
-    TPixelImage doubledImage_; // the doubled picture, when made
+    TPixelImage doubledImage_;     // the doubled picture, when made
     std::vector<uint8_t> wideRow_; // a row of a doubled save, widened
     int32_t wideBuilt_ = -1;       // the row of `image_` that wideRow_ holds
     // The picture the rows come from: `image_`, or its two-level reduction or 24-bit widening.
@@ -102,12 +102,8 @@ private:
     TPngPlan plan_;
     std::vector<uint8_t> rowBuffer_;
     int32_t builtRow_ = -1;
-    // Recently seen colours and their index, in a direct-mapped table: a converted picture holds
-    // a few hundred colours at most, so nearly every pixel is answered here, in a fraction of the
-    // time a lookup in the quantizer takes. Bit 24 of a key marks a filled slot.
-    static constexpr int CacheBits = 12;
-    std::vector<uint32_t> cacheKeys_;
-    std::vector<uint8_t> cacheValues_;
+    // The rows' indices when the reduction did not find them on its way (learning methods).
+    std::unique_ptr<TPaletteIndex> paletteIndex_;
 };
 
 } // namespace imaging
