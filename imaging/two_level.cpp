@@ -8,8 +8,7 @@ TPixelImage WidenTo24Bit(const TPixelImage& image) {
     TPixelImage wide(image.Width(), image.Height(), TPixelKind::pk24RGB);
     if (image.Kind() == TPixelKind::pk1g) {
         for (int32_t y = 0; y < image.Height(); ++y)
-            for (int32_t x = 0; x < image.Width(); ++x)
-                if (image.Bit(x, y)) wide.Pixel(x, y) = {255, 255, 255};
+            WidenBits(image, y, 0, image.Width(), &wide.Pixel(0, y));
         return wide;
     }
     for (int32_t y = 0; y < image.Height(); ++y)
@@ -18,6 +17,13 @@ TPixelImage WidenTo24Bit(const TPixelImage& image) {
             if (c != NoColour) wide.Pixel(x, y) = ToTriple(c);
         }
     return wide;
+}
+
+void WidenBits(const TPixelImage& image, int32_t y, int32_t x, int32_t count, ColourTriple* out) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t v = image.Bit(x + i, y) ? 255 : 0;
+        out[i] = ColourTriple{v, v, v};
+    }
 }
 
 } // namespace imaging

@@ -2,6 +2,7 @@
 
 #include "imaging/clipboard.h"
 #include "imaging/pixel_runs.h"
+#include "imaging/two_level.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,11 +22,7 @@ void CopyRowPixels(const TPixelImage& src, int32_t sy, int32_t sx, TPixelImage& 
         std::memcpy(dst.Row(ty) + 3 * static_cast<size_t>(tx),
                     src.Row(sy) + 3 * static_cast<size_t>(sx), 3 * static_cast<size_t>(count));
     } else if (src.Kind() == TPixelKind::pk1g && dst.Kind() == TPixelKind::pk24RGB) {
-        ColourTriple* out = reinterpret_cast<ColourTriple*>(dst.Row(ty)) + tx;
-        for (int32_t i = 0; i < count; ++i) {
-            uint8_t v = src.Bit(sx + i, sy) ? 255 : 0;
-            out[i] = ColourTriple{v, v, v};
-        }
+        WidenBits(src, sy, sx, count, reinterpret_cast<ColourTriple*>(dst.Row(ty)) + tx);
     } else if (src.Kind() == TPixelKind::pk1g && dst.Kind() == TPixelKind::pk1g) {
         for (int32_t i = 0; i < count; ++i) dst.SetBit(tx + i, ty, src.Bit(sx + i, sy));
     }
