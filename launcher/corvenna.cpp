@@ -19,11 +19,10 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include <utility>
+
 #ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // (after windows.h, which it needs)
 #include <shellapi.h>
 #endif
@@ -143,6 +142,12 @@ void ProjectList::mouseMoveEvent(QMouseEvent* event) {
 
 void ProjectList::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
+    doubleClickPending_ = true;
+}
+
+void ProjectList::mouseReleaseEvent(QMouseEvent* event) {
+    QListWidget::mouseReleaseEvent(event);
+    if (!std::exchange(doubleClickPending_, false)) return;
     emit DoubleClick();
 }
 

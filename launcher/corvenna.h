@@ -52,7 +52,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+
+private:
+    // A double click waits for its button to come up before DoubleClick is emitted: a box that
+    // the action opens must not come up while the list still holds the mouse (under Wine it
+    // then kept the mouse, and the box answered neither clicks nor keys).
+    bool doubleClickPending_ = false;
 };
 
 // The launcher window: "Edit <project>" rows on the left open a project in RPG Maker XP's

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "platform/windows_api.h"
 #endif
 
 namespace {

@@ -89,6 +89,13 @@ protected:
         return list->visualItemRect(list->item(row)).center();
     }
 
+    // A double click as the system delivers it to the list: the double-click event, then the
+    // button coming up, which is when the list acts on it.
+    static void DoubleClick(const ProjectList* list, QPoint at) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    }
+
     QTemporaryDir Temp;
     std::unique_ptr<ScopedEnv> NoWine;
     QString Root;
@@ -253,7 +260,7 @@ TEST_F(Window, ManyProjectsScrollAsOneTable) {
     // A double click on a row's game part starts that row's game.
     const QPoint at(20, 100);
     const QString name = right->itemAt(at)->text().mid(7);
-    QTest::mouseDClick(right->viewport(), Qt::LeftButton, {}, at);
+    DoubleClick(right, at);
     EXPECT_EQ(form.ProjectName, name);
     EXPECT_EQ(Opened, QStringList({Base + "/" + name + "/Game.exe"}));
 }
@@ -320,16 +327,14 @@ TEST_F(Window, EditWithoutAnEditorSaysSoAndStaysOpen) {
         Prepare(form);
         ASSERT_TRUE(form.FormCreate(c.Location));
         form.show();
-        QTest::mouseDClick(form.nomsProj->viewport(), Qt::LeftButton, {},
-                           RowCentre(form.nomsProj, 1));
+        DoubleClick(form.nomsProj, RowCentre(form.nomsProj, 1));
         EXPECT_EQ(Boxes, QStringList({"Corvenna", c.Text}));
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.TargetPath, quest + "/Game.rxproj");
         EXPECT_FALSE(QFileInfo::exists(Root + "/fake-wine/record.txt"));
 
         // The game still starts, and closes the launcher.
-        QTest::mouseDClick(form.exeProj->viewport(), Qt::LeftButton, {},
-                           RowCentre(form.exeProj, 1));
+        DoubleClick(form.exeProj, RowCentre(form.exeProj, 1));
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(Boxes.size(), 2);
         if (c.Wine) {
@@ -374,7 +379,7 @@ TEST_F(Window, DoubleClickOpensTheProjectAndCloses) {
         ASSERT_TRUE(form.FormCreate(Location(Base)));
         form.show();
         ProjectList* list = c.Editor ? form.nomsProj : form.exeProj;
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowCentre(list, c.Row));
+        DoubleClick(list, RowCentre(list, c.Row));
 
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(form.TargetPath, c.Target);
@@ -396,7 +401,7 @@ TEST_F(Window, DoubleClickWithoutRowAndQuitStartNothing) {
     Prepare(empty);
     ASSERT_TRUE(empty.FormCreate(Location(Base + "/beta")));
     empty.show();
-    QTest::mouseDClick(empty.exeProj->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    DoubleClick(empty.exeProj, QPoint(20, 20));
     EXPECT_FALSE(empty.isVisible());
 
     TForm1 form;
@@ -412,4 +417,3 @@ TEST_F(Window, DoubleClickWithoutRowAndQuitStartNothing) {
 }
 
 } // namespace
-
