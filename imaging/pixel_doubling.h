@@ -12,7 +12,8 @@
 namespace imaging {
 
 // `image` (24-bit or two-level) with every pixel as a block of 2 x 2, its alpha plane alike
-// (with its mark). The caller keeps twice the size within the engine's limits.
+// (with its mark): the rfNone resampling to twice the size, without its grey for transparent
+// pixels (resample.cpp). The caller keeps twice the size within the engine's limits.
 TPixelImage DoubledByRepetition(const TPixelImage& image);
 
 } // namespace imaging

@@ -2,6 +2,7 @@
 // (area-weighted pieces, each valued by bilinear interpolation at its far corner). Both work
 // row by row; the results are exact to the arithmetic below, which the tests pin down.
 
+#include "imaging/pixel_doubling.h"
 #include "imaging/pixel_runs.h"
 #include "imaging/size_limits.h"
 #include "imaging/workspace.h"
@@ -111,6 +112,20 @@ void ResampleNone(const TPixelImage& src, TPixelImage& dst, const TPixelImage* t
                 for (int32_t i = 0; i < w2; ++i) out[i] = in[columns[static_cast<size_t>(i)]];
             }
         }
+    }
+}
+
+// Paints every fully transparent pixel of the 24-bit `img` TransparentGrey. Rows without a
+// transparent pixel are left alone: a snapshot that shares the pixels keeps sharing them until
+// a row is really written.
+void PaintTransparentGrey(TPixelImage& img) {
+    const size_t width = static_cast<size_t>(img.Width());
+    for (int32_t y = 0; y < img.Height(); ++y) {
+        const uint8_t* a = std::as_const(*img.Alpha()).Row(y);
+        if (std::memchr(a, 0, width) == nullptr) continue;
+        ColourTriple* row = reinterpret_cast<ColourTriple*>(img.Row(y));
+        for (size_t x = 0; x < width; ++x)
+            if (a[x] == 0) row[x] = TransparentGrey;
     }
 }
 
@@ -244,17 +259,7 @@ void TWorkspaceProc::Resample(int32_t width, int32_t height, TResampleFilter fil
     const bool bilinear = filter != rfNone && img.Kind() == TPixelKind::pk24RGB;
     const TPixelImage* transparent =
         img.HasAlpha() && img.Kind() == TPixelKind::pk24RGB ? img.Alpha() : nullptr;
-    if (transparent && bilinear) {
-        // Rows without a transparent pixel are left alone: the snapshot shares the pixels
-        // until a row is really written.
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* a = std::as_const(*img.Alpha()).Row(y);
-            if (std::memchr(a, 0, static_cast<size_t>(w)) == nullptr) continue;
-            ColourTriple* row = reinterpret_cast<ColourTriple*>(img.Row(y));
-            for (int32_t x = 0; x < w; ++x)
-                if (a[x] == 0) row[x] = TransparentGrey;
-        }
-    }
+    if (transparent && bilinear) PaintTransparentGrey(img);
 
     if (bilinear)
         ResampleBilinear(img, next);
@@ -282,16 +287,19 @@ void TWorkspaceProc::GreyTransparent() {
     TPixelImage& img = workspace_->image_;
     if (img.Empty() || !img.HasAlpha() || img.Kind() != TPixelKind::pk24RGB) return;
     TakeSnapshot();
-    const size_t width = static_cast<size_t>(img.Width());
-    // Only rows with a transparent pixel are written: a picture without one is not copied
-    // away from the snapshot.
-    for (int32_t y = 0; y < img.Height(); ++y) {
-        const uint8_t* a = std::as_const(*img.Alpha()).Row(y);
-        if (std::memchr(a, 0, width) == nullptr) continue;
-        ColourTriple* row = reinterpret_cast<ColourTriple*>(img.Row(y));
-        for (size_t x = 0; x < width; ++x)
-            if (a[x] == 0) row[x] = TransparentGrey;
+    PaintTransparentGrey(img);
+}
+
+TPixelImage DoubledByRepetition(const TPixelImage& image) {
+    const int32_t width = 2 * image.Width(), height = 2 * image.Height();
+    TPixelImage out = TPixelImage::Uninitialized(width, height, image.Kind());
+    ResampleNone(image, out, nullptr);
+    if (image.HasAlpha()) {
+        TPixelImage plane = TPixelImage::Uninitialized(width, height, TPixelKind::pk8g);
+        ResampleNone(*image.Alpha(), plane, nullptr);
+        out.SetAlpha(std::move(plane), image.FullyOpaque());
     }
+    return out;
 }
 
 } // namespace imaging
